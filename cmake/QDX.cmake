@@ -1,0 +1,50 @@
+# Shared build settings for our own targets.
+
+if(QDX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(QDX_FUZZ)
+  # Coverage for every library the fuzz targets link; the targets add -fsanitize=fuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings are errors in our own code.
+function(qdx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+endfunction()
+
+# A static library from every .cpp under the calling folder (recursively).
+function(qdx_static_library name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  qdx_warnings(${name})
+endfunction()
+
+# One GoogleTest executable from every .cpp in the calling folder.
+#   qdx_test_suite(NAME LIBS lib1 lib2 ...)
+function(qdx_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${srcs})
+  qdx_warnings(test_${name})
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(test_${name} PRIVATE
+    QDX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QDX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    QDX_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# One Google Benchmark executable from one source file.
+#   qdx_bench(NAME SOURCE file.cpp LIBS ...)
+function(qdx_bench name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCE})
+  qdx_warnings(bench_${name})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(bench_${name} PRIVATE QDX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
