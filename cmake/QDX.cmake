@@ -19,6 +19,12 @@ endfunction()
 # A static library from every .cpp under the calling folder (recursively).
 function(qdx_static_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    # A folder whose sources are still to come builds as an empty library.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "")
+    set(srcs ${stub})
+  endif()
   add_library(${name} STATIC ${srcs})
   qdx_warnings(${name})
 endfunction()
