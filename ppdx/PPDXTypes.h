@@ -1,0 +1,75 @@
+// Types shared by the option model: the display mode that filters walks and
+// counts, the control kind numbers, and the process-wide mode itself.
+#pragma once
+
+#include <cstdint>
+
+// Display mode: 0 visible elements that have a parent, 1 visible elements,
+// 2 elements that have a parent, 3 all elements; any other value shows
+// everything to OkayToDisplay but counts as nothing in the containers.
+typedef uint32_t _DISPLAY_OPTIONS_;
+
+enum : _DISPLAY_OPTIONS_ {
+  kDisplayVisibleParented = 0,
+  kDisplayVisible = 1,
+  kDisplayParented = 2,
+  kDisplayAll = 3,
+};
+
+// Kind number kept in every control.
+typedef uint32_t CNTL_TYPE;
+
+enum : CNTL_TYPE {
+  kNoControlType = 0,
+  kJobNoteType = 1,
+  kRangeType = 2,
+  kBooleanType = 3,
+  kPopupType = 4,
+  kSpecialOptionType = 5,
+};
+
+// The one process-wide display mode. Each plug-in links its own copy of the
+// library, so each has its own value; nothing locks it (main thread only).
+// The document's static Options() reads and sets this same value.
+class PPDXDisplayOptions {
+ public:
+  static _DISPLAY_OPTIONS_ Get() { return sDisplayOptions; }
+  static void Set(_DISPLAY_OPTIONS_ mode) { sDisplayOptions = mode; }
+
+ private:
+  static inline _DISPLAY_OPTIONS_ sDisplayOptions = 0;
+};
+
+// Sets the display mode for the length of a scope and puts the previous one
+// back, for the operations that must see another mode for a moment (saving,
+// rebuilding, counting job notes and special options).
+class StDisplayOptions {
+ public:
+  explicit StDisplayOptions(_DISPLAY_OPTIONS_ mode) : mSaved(PPDXDisplayOptions::Get()) {
+    PPDXDisplayOptions::Set(mode);
+  }
+  ~StDisplayOptions() { PPDXDisplayOptions::Set(mSaved); }
+  StDisplayOptions(const StDisplayOptions&) = delete;
+  StDisplayOptions& operator=(const StDisplayOptions&) = delete;
+
+ private:
+  _DISPLAY_OPTIONS_ mSaved;
+};
+
+// Count of a container for a display mode, from counters kept when elements
+// were added (total, orphans, invisible, both orphan and invisible).
+inline long PPDXCountForMode(_DISPLAY_OPTIONS_ mode, long total, long orphans, long invisible,
+                             long both) {
+  switch (mode) {
+    case kDisplayVisibleParented:
+      return total - orphans - invisible + both;
+    case kDisplayVisible:
+      return total - invisible;
+    case kDisplayParented:
+      return total - orphans;
+    case kDisplayAll:
+      return total;
+    default:
+      return 0;
+  }
+}
