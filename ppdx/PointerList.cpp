@@ -1,0 +1,70 @@
+#include "PointerList.h"
+
+PNode::~PNode() {
+  mPrevious = nullptr;
+  mNext = nullptr;
+}
+
+PointerList::PointerList() : mCount(0), mHead(new PNode), mTail(new PNode) {
+  mHead->mNext = mTail;
+  mTail->mPrevious = mHead;
+}
+
+PointerList::PointerList(const PointerList& other) : PointerList() { AppendAll(other); }
+
+PointerList& PointerList::operator=(const PointerList& other) {
+  if (&other == this) return *this;
+  MakeEmpty();
+  AppendAll(other);
+  return *this;
+}
+
+PointerList::~PointerList() {
+  MakeEmpty();
+  delete mHead;
+  delete mTail;
+}
+
+void PointerList::AppendAll(const PointerList& other) {
+  for (ConstPointerListItr it = other.Begin(); it != other.End(); ++it) PushBack(*it);
+}
+
+PointerListItr PointerList::InsertBefore(PointerListItr at, const void* element) {
+  PNode* next = at.Node();
+  if (!next || next == mHead) next = mTail;  // nowhere valid to put it: append
+  PNode* node = new PNode(element, next->mPrevious, next);
+  next->mPrevious->mNext = node;
+  next->mPrevious = node;
+  ++mCount;
+  return PointerListItr(node);
+}
+
+PointerListItr PointerList::Erase(PointerListItr at) {
+  PNode* node = at.Node();
+  if (!node) return Begin();
+  // The sentinels are never erased.
+  if (node == mHead || node == mTail) return PointerListItr(node == mHead ? mHead->mNext : mTail);
+  PNode* next = node->mNext;
+  next->mPrevious = node->mPrevious;
+  node->mPrevious->mNext = next;
+  delete node;
+  --mCount;
+  return PointerListItr(next);
+}
+
+PointerListItr PointerList::Erase(PointerListItr first, PointerListItr last) {
+  while (first != last && first.Node() && first.Node() != mTail) first = Erase(first);
+  return last;
+}
+
+void PointerList::PopFront() {
+  if (mCount) Erase(Begin());
+}
+
+void PointerList::PopBack() {
+  if (mCount) Erase(PointerListItr(mTail->mPrevious));
+}
+
+void PointerList::MakeEmpty() {
+  while (mCount) PopFront();
+}
