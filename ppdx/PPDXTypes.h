@@ -73,3 +73,21 @@ inline long PPDXCountForMode(_DISPLAY_OPTIONS_ mode, long total, long orphans, l
       return 0;
   }
 }
+
+// ---- Record helpers shared by the element, control and container classes ----
+class Settings;
+
+// A 4-byte (or 2-byte) number item read with the byte-order fix; false, with
+// `value` untouched, when the item is missing, of another size or unreadable.
+bool PPDXGetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value);
+bool PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value);
+
+// Whether a count read back from a record can be right: never negative and
+// never more than the items the record holds, so a damaged count cannot
+// drive a loop over billions of ids or a huge allocation.
+bool PPDXCountFits(Settings& settings, long count);
+
+// Adders: a text without its NUL, a 4-byte number, a one-byte marker (0).
+int32_t PPDXAddText(Settings& settings, uint32_t tag, long id, const char* text);
+int32_t PPDXAddFixed32(Settings& settings, uint32_t tag, long id, uint32_t value);
+int32_t PPDXAddMarker(Settings& settings, uint32_t tag, long id);
