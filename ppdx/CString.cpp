@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <TextEncodingConverter.h>
+
 namespace {
 
 // Byte text of a string for comparisons: a string without buffer reads as "".
@@ -182,6 +184,41 @@ int validateRangeValues(const char* s, long maxDigits) {
   return 1;
 }
 
-// The conversions through the platform string.
-#if __has_include(<CoreFoundation.h>)
-#endif
+// ---- Conversions through the platform string ----
+
+CString::CString(CFStringRef text) : mBuffer(nullptr), mLength(0) {
+  if (!text) return;
+  CFIndex size = 2 * CFStringGetLength(text) + 1;
+  char* buffer = static_cast<char*>(malloc(static_cast<size_t>(size)));
+  if (!buffer) return;
+  if (!CFStringGetCString(text, buffer, size, CFStringGetSystemEncoding())) {
+    free(buffer);
+    return;
+  }
+  mBuffer = buffer;
+  mLength = static_cast<uint32_t>(strlen(buffer));
+}
+
+CString& CString::operator=(CFStringRef text) {
+  char* scratch = nullptr;
+  if (text) {
+    CFIndex size = 2 * CFStringGetLength(text) + 1;
+    scratch = static_cast<char*>(malloc(static_cast<size_t>(size)));
+    if (scratch && !CFStringGetCString(text, scratch, size, GetApplicationTextEncoding())) {
+      free(scratch);
+      scratch = nullptr;
+    }
+  }
+  SetBuffer(scratch ? scratch : "");
+  free(scratch);
+  return *this;
+}
+
+long string2Number(const char* text) {
+  if (!text) return 0;
+  CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingMacRoman);
+  if (!s) return 0;
+  long value = CFStringGetIntValue(s);
+  CFRelease(s);
+  return value;
+}

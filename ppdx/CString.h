@@ -6,11 +6,7 @@
 
 #include "MacTypes.h"
 
-#if __has_include(<CoreFoundation.h>)
 #include <CoreFoundation.h>
-#else
-typedef const struct __CFString* CFStringRef;
-#endif
 
 // A NUL-terminated byte string held in a malloc'ed buffer, or no buffer at
 // all. The bytes are in whatever encoding the producer used.

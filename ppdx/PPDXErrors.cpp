@@ -1,5 +1,50 @@
 #include "PPDXErrors.h"
 
+namespace {
+
+// One description per error code; the index in the string list is the code.
+// Codes the parser does not use have no text.
+const char* const kDescriptions[] = {
+    /* 1 */ "The document could not be set up, or an object for this line could not be made.",
+    /* 2 */ "",
+    /* 3 */ "",
+    /* 4 */ "A property page line has no name.",
+    /* 5 */ "A group line is malformed, or the line after it opens nothing a group may precede.",
+    /* 6 */ "A job note line lacks its keyword, or names a keyword other than its block's.",
+    /* 7 */ "A range line is malformed.",
+    /* 8 */ "A UI opener lacks its option keyword.",
+    /* 9 */ "A Boolean option is neither True nor False.",
+    /* 10 */ "A block opened by *OpenUIQDX is not closed before the end of the file.",
+    /* 11 */ "A second default, or the end of the file, inside a PickOne or PickMany block.",
+    /* 12 */ "A group name line has no name.",
+    /* 13 */ "",
+    /* 14 */ "A parent line names a parent that is missing or of the wrong kind.",
+    /* 15 */ "A parent line names a child or parent that is missing.",
+    /* 16 */ "A flags line lacks its keyword, or is not followed by a group line or a UI opener.",
+    /* 17 */ "",
+    /* 18 */ "The PPD file cannot be read.",
+    /* 19 */ "A shortcut names a reserved keyword or a keyword without a control.",
+    /* 20 */ "",
+    /* 21 */ "A control belongs to no group.",
+    /* 22 */ "",
+    /* 23 */ "A keyword is used twice (page, group name or control).",
+    /* 24 */ "",
+    /* 25 */ "The document has no property pages.",
+    /* 26 */ "The document has no groups.",
+    /* 27 */ "The document has no controls.",
+    /* 28 */ "The file does not begin with *PPD-Adobe and version 4.3.",
+    /* 29 */ "A control has no roll-down to hold it.",
+    /* 30 */ "",
+    /* 31 */ "A UI opener's type is missing or is not Boolean, PickOne or PickMany.",
+    /* 32 */ "A job note flag is above the supported extension level.",
+    /* 33 */ "A control has no default.",
+    /* 34 */ "A block opened by *OpenUIQDX was skipped.",
+    /* 35 */ "A range has no PostScript code.",
+    /* 36 */ "A constraint line lacks its second keyword.",
+};
+
+}  // namespace
+
 CError::CError() : mCode(0), mFatal(false) {}
 
 CError::CError(const short& code, const CString& description, const bool& fatal)

@@ -83,9 +83,6 @@ long TextConverter::DehexBufferFill(char* in, char* out) {
   return static_cast<long>(w - out);
 }
 
-#if __has_include(<TextEncodingConverter.h>) && __has_include(<CoreFoundation.h>)
-#define QDX_TEXT_PLATFORM 1
-#endif
 
 namespace {
 
@@ -95,7 +92,6 @@ constexpr OSStatus kOutputTooSmall = -8750;
 // Convert with nothing to convert.
 constexpr OSStatus kEmptyText = 5000;
 
-#ifdef QDX_TEXT_PLATFORM
 TextEncoding UnicodeEncoding() {
   return CreateTextEncoding(kTextEncodingUnicodeDefault, kTextEncodingDefaultVariant, kUnicodeUTF16Format);
 }
@@ -107,7 +103,6 @@ void Dispose(TECObjectRef& converter) {
 }
 
 CFStringRef EmptyPlatformString() { return CFStringCreateWithCString(kCFAllocatorDefault, "", kCFStringEncodingMacRoman); }
-#endif
 
 }  // namespace
 
@@ -120,14 +115,11 @@ TextConverter::TextConverter(unsigned long& inputEncoding, const unsigned long& 
 TextConverter::~TextConverter() { DisposeConverters(); }
 
 void TextConverter::DisposeConverters() {
-#ifdef QDX_TEXT_PLATFORM
   Dispose(mConverter);
   Dispose(mToUnicodeConverter);
-#endif
   mValidConverter = false;
 }
 
-#ifdef QDX_TEXT_PLATFORM
 
 OSStatus TextConverter::Create() {
   Dispose(mConverter);
@@ -288,61 +280,52 @@ OSStatus TextConverter::Convert(char* text, long size) {
   size_t decodedLength = strlen(decoded.data());
   if (mInputEncoding == 0xA01) decodedLength &= ~static_cast<size_t>(1);
 
-  Size outSize = static_cast<Size>(3 * length);
-  Handle out = NewHandle(outSize);
+  // The output grows by its first size whenever the converter runs out of
+  // room.
+  const size_t step = 3 * length;
+  size_t outSize = step;
+  UInt8* out = static_cast<UInt8*>(malloc(outSize));
   if (!out) {
     mLastStatus = memFullErr;
     return mLastStatus;
   }
-  const Size step = outSize;
+  auto grow = [&]() {
+    UInt8* bigger = static_cast<UInt8*>(realloc(out, outSize + step));
+    if (!bigger) return false;
+    out = bigger;
+    outSize += step;
+    return true;
+  };
   size_t consumed = 0;
-  ByteCount produced = 0;
+  size_t produced = 0;
   while (true) {
     ByteCount read = 0, written = 0;
     status = TECConvertText(mConverter, reinterpret_cast<ConstTextPtr>(decoded.data() + consumed),
-                            static_cast<ByteCount>(decodedLength - consumed), &read,
-                            reinterpret_cast<TextPtr>(*out + produced), static_cast<ByteCount>(outSize - produced),
-                            &written);
+                            static_cast<ByteCount>(decodedLength - consumed), &read, out + produced,
+                            static_cast<ByteCount>(outSize - produced), &written);
     consumed += read;
     produced += written;
     if (status != kOutputFull && status != kOutputTooSmall) break;
-    outSize += step;
-    SetHandleSize(out, outSize);
-    if (MemError() != noErr) {
+    if (!grow()) {
       status = memFullErr;
       break;
     }
   }
   while (status == noErr) {
     ByteCount flushed = 0;
-    status = TECFlushText(mConverter, reinterpret_cast<TextPtr>(*out + produced),
-                          static_cast<ByteCount>(outSize - produced), &flushed);
+    status = TECFlushText(mConverter, out + produced, static_cast<ByteCount>(outSize - produced), &flushed);
     produced += flushed;
     if (status != kOutputFull && status != kOutputTooSmall) break;
-    outSize += step;
-    SetHandleSize(out, outSize);
-    if (MemError() != noErr) status = memFullErr;
+    status = grow() ? noErr : memFullErr;
   }
   if (status == noErr && size > 0) {
     size_t n = produced;
     if (n > static_cast<size_t>(size) - 1) n = static_cast<size_t>(size) - 1;
-    memcpy(text, *out, n);
+    memcpy(text, out, n);
     text[n] = '\0';
   }
   if (status != noErr) TECClearConverterContextInfo(mConverter);
-  DisposeHandle(out);
+  free(out);
   mLastStatus = status;
   return status;
 }
-
-#else  // the platform headers are still to come
-
-OSStatus TextConverter::Create() { return mLastStatus = paramErr; }
-unsigned long TextConverter::GetCurrentEncoding() { return 0; }
-unsigned long TextConverter::LanguageStringToEncoding(const char*) { return kUnknownEncoding; }
-CFStringRef TextConverter::ConvertThroughUnicode(const char*, size_t) { return nullptr; }
-CFStringRef TextConverter::ConvertToCFString(const char*, long) { return nullptr; }
-void TextConverter::CFStringToCstring(CFStringRef, char*, long) {}
-OSStatus TextConverter::Convert(char*, long) { return paramErr; }
-
-#endif

@@ -8,16 +8,8 @@
 
 #include "MacTypes.h"
 
-#if __has_include(<CoreFoundation.h>)
 #include <CoreFoundation.h>
-#else
-typedef const struct __CFString* CFStringRef;
-#endif
-#if __has_include(<TextEncodingConverter.h>)
 #include <TextEncodingConverter.h>
-#else
-typedef struct OpaqueTECObjectRef* TECObjectRef;
-#endif
 
 class PPDX;
 
