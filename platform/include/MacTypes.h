@@ -59,29 +59,29 @@ struct Rect {
   short right;
 };
 
-enum : OSStatus {
-  noErr = 0,
-  paramErr = -50,
-  memFullErr = -108,
-  nilHandleErr = -109,
-  memWZErr = -111,
-  resNotFound = -192,
-  fnOpnErr = -38,
-  eofErr = -39,
-  posErr = -40,
-  fnfErr = -43,
-  ioErr = -36,
-  bdNamErr = -37,
-  dirFulErr = -33,
-  dupFNErr = -48,
-  opWrErr = -49,
-  permErr = -54,
-  wrPermErr = -61,
-  rfNumErr = -51,
-  nsvErr = -35,
-  dirNFErr = -120,
-  unimpErr = -4,
-};
+// Platform status values.
+inline constexpr OSStatus noErr = 0;
+inline constexpr OSStatus paramErr = -50;
+inline constexpr OSStatus memFullErr = -108;
+inline constexpr OSStatus nilHandleErr = -109;
+inline constexpr OSStatus memWZErr = -111;
+inline constexpr OSStatus resNotFound = -192;
+inline constexpr OSStatus fnOpnErr = -38;
+inline constexpr OSStatus eofErr = -39;
+inline constexpr OSStatus posErr = -40;
+inline constexpr OSStatus fnfErr = -43;
+inline constexpr OSStatus ioErr = -36;
+inline constexpr OSStatus bdNamErr = -37;
+inline constexpr OSStatus dirFulErr = -33;
+inline constexpr OSStatus dupFNErr = -48;
+inline constexpr OSStatus opWrErr = -49;
+inline constexpr OSStatus permErr = -54;
+inline constexpr OSStatus wrPermErr = -61;
+inline constexpr OSStatus rfNumErr = -51;
+inline constexpr OSStatus nsvErr = -35;
+inline constexpr OSStatus dirNFErr = -120;
+inline constexpr OSStatus unimpErr = -4;
+
 
 #ifndef TRUE
 #define TRUE 1
