@@ -1,6 +1,16 @@
 #include "BoyerMoore.h"
 
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Offsets and lengths are kept in 32 bits; anything outside that range is
+// made invalid (offset) or clamped (length) rather than wrapped.
+int32_t OffsetOf(long offset) { return offset < 0 || offset > INT32_MAX ? -1 : static_cast<int32_t>(offset); }
+int32_t LengthOf(long length) { return length < 0 ? 0 : length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length); }
+
+}  // namespace
 
 BoyerMoore::BoyerMoore()
     : mPattern{}, mPatternLength(0), mData(nullptr), mDataLength(0), mOffset(0), mStart(nullptr),
@@ -14,7 +24,7 @@ BoyerMoore::BoyerMoore(const char* pattern, short patternLength, void* data, lon
   mOffset = 0;
   if (data) {
     mData = static_cast<const uint8_t*>(data);
-    mDataLength = dataLength < 0 ? 0 : static_cast<int32_t>(dataLength);
+    mDataLength = LengthOf(dataLength);
   }
   BuildSkipTable();
 }
@@ -46,18 +56,18 @@ char* BoyerMoore::GetSearchString(char* out) {
 
 void BoyerMoore::SetSearchData(void* data, long length) {
   mData = static_cast<const uint8_t*>(data);
-  mDataLength = (!data || length < 0) ? 0 : static_cast<int32_t>(length);
+  mDataLength = data ? LengthOf(length) : 0;
   mOffset = 0;
 }
 
 long BoyerMoore::Search(long offset, const char* pattern, short length) {
   if (pattern) SetSearchString(pattern, length);
-  mOffset = static_cast<int32_t>(offset);
+  mOffset = OffsetOf(offset);
   return Search();
 }
 
 long BoyerMoore::Search(long offset, unsigned char* counted) {
-  mOffset = static_cast<int32_t>(offset);
+  mOffset = OffsetOf(offset);
   if (counted) SetSearchString(counted);
   return Search();
 }

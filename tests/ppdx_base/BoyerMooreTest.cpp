@@ -53,6 +53,7 @@ TEST(BoyerMoore, OffsetCountsFromTheStart) {
   // Offsets outside the data find nothing.
   EXPECT_EQ(Find(data, kKey, static_cast<long>(data.size()) + 5), -1);
   EXPECT_EQ(Find(data, kKey, -3), -1);
+  EXPECT_EQ(Find(data, kKey, 1L << 32), -1);  // not wrapped to 0
 }
 
 TEST(BoyerMoore, ByteNotInPatternShiftsByFullLength) {

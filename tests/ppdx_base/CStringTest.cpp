@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CString.h"
+#include "PlatformFaults.h"
 #include "CStringSoup.h"
 
 TEST(CString, NullTextHasNoBuffer) {
@@ -212,4 +213,42 @@ TEST(CStringSoup, InternsOncePerText) {
   soup.Clear();
   EXPECT_EQ(soup.size(), 0);
   EXPECT_EQ(soup.Insert("B"), 0);
+}
+
+TEST(CStringPlatform, FromAndToPlatformStrings) {
+  CFStringRef cafe = CFStringCreateWithCString(nullptr, "caf\xC3\xA9", kCFStringEncodingUTF8);
+  CString s(cafe);
+  EXPECT_EQ(s, "caf\x8E");  // system encoding: Mac Roman
+  EXPECT_EQ(s.Size(), 4u);
+  CString t("old");
+  t = cafe;
+  EXPECT_EQ(t, "caf\x8E");
+  CFRelease(cafe);
+
+  UniChar han[] = {'a', 0x4E00};
+  CFStringRef unrepresentable = CFStringCreateWithCharacters(nullptr, han, 2);
+  CString none(unrepresentable);
+  EXPECT_EQ(static_cast<const char*>(none), nullptr);
+  EXPECT_EQ(none.Size(), 0u);
+  t = unrepresentable;
+  ASSERT_NE(static_cast<const char*>(t), nullptr);
+  EXPECT_EQ(t, "");
+  CFRelease(unrepresentable);
+
+  // A null platform string gives the empty text with a buffer.
+  CString u("x");
+  u = static_cast<CFStringRef>(nullptr);
+  ASSERT_NE(static_cast<const char*>(u), nullptr);
+  EXPECT_EQ(u.Size(), 0u);
+}
+
+TEST(CStringHelpers, StringToNumber) {
+  struct Case {
+    const char* text;
+    long expected;
+  } cases[] = {{"42", 42}, {"-7", -7}, {"  12abc", 12}, {"abc", 0}, {"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(string2Number(c.text), c.expected) << c.text;
+  EXPECT_EQ(string2Number(nullptr), 0);
+  PlatformFaults::Scoped fail("CFStringCreate");
+  EXPECT_EQ(string2Number("42"), 0);
 }
