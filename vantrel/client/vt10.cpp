@@ -207,8 +207,12 @@ VT_STATUS INIT_disconnectFromServer(VT_HANDLE handle, int32_t flags) {
   auto c = UnregisterConnection(handle);
   if (!c) return VT_ERR_NOT_CONNECTED;
   // Say goodbye so the server can drop its sessions; do not wait long for it.
+  int timeout;
+  {
+    std::lock_guard<std::mutex> lock(c->io);
+    timeout = c->answerTimeoutMs < 1000 ? c->answerTimeoutMs : 1000;
+  }
   Plist r;
-  int timeout = c->answerTimeoutMs < 1000 ? c->answerTimeoutMs : 1000;
   Exchange(*c, "INIT_disconnectFromServer", nullptr, &r, timeout);
   CloseConnection(*c);
   return VT_OK;

@@ -64,6 +64,7 @@ bool HasFault(const std::set<std::string>& s, const std::string& call) { return 
 struct Server::Client {
   int fd = -1;
   std::mutex fdMutex;
+  std::atomic<bool> finished{false};
   std::map<uint32_t, Session> sessions;
   uint32_t nextSession = 1;
 
@@ -111,21 +112,18 @@ void Server::Stop() {
   stopping_ = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : clients_) c->Shutdown();
+    wake_.notify_all();
   }
-  wake_.notify_all();
   if (acceptThread_.joinable()) acceptThread_.join();
-  std::vector<std::thread> threads;
+  std::vector<std::pair<std::shared_ptr<Client>, std::thread>> clients;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : clients_) c->Shutdown();
-    threads = std::move(threads_);
-    threads_.clear();
-  }
-  for (auto& t : threads) t.join();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
+    clients = std::move(clients_);
     clients_.clear();
+  }
+  for (auto& [c, t] : clients) {
+    c->Shutdown();
+    t.join();
   }
   ::close(listenFd_);
   listenFd_ = -1;
@@ -153,8 +151,15 @@ void Server::AcceptLoop() {
     auto client = std::make_shared<Client>();
     client->fd = fd;
     std::lock_guard<std::mutex> lock(mutex_);
-    clients_.push_back(client);
-    threads_.emplace_back([this, client] { Serve(client); });
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      if (it->first->finished) {
+        it->second.join();
+        it = clients_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    clients_.emplace_back(client, std::thread([this, client] { Serve(client); }));
   }
 }
 
@@ -229,6 +234,7 @@ void Server::Serve(std::shared_ptr<Client> client) {
   ::shutdown(client->fd, SHUT_RDWR);
   ::close(client->fd);
   client->fd = -1;
+  client->finished = true;
 }
 
 void Server::SetRefuseConnections(bool on) {

@@ -115,8 +115,8 @@ class Server {
   mutable std::mutex mutex_;  // description, log, clients
   Description description_;
   std::vector<std::string> log_;
-  std::vector<std::shared_ptr<Client>> clients_;
-  std::vector<std::thread> threads_;
+  // Each connection with its thread; finished ones are joined as new ones come.
+  std::vector<std::pair<std::shared_ptr<Client>, std::thread>> clients_;
   std::thread acceptThread_;
   int listenFd_ = -1;
   uint16_t port_ = 0;
