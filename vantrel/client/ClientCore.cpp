@@ -406,8 +406,9 @@ void Unload() {
   auto& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mutex);
   // Another client in the process (the other plug-in) may still be using the
-  // framework; then there is nothing that can safely go.
-  if (!reg.connections.empty() || !reg.tickets.empty()) return;
+  // framework's outputs; then there is nothing that can safely go. Tickets
+  // hold no framework-owned output, so they do not count.
+  if (!reg.connections.empty()) return;
   for (auto& [key, block] : reg.retained) std::free(block);
   reg.retained.clear();
 }

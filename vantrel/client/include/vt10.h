@@ -101,9 +101,9 @@ VT_API VT_STATUS INIT_handleIsValid(VT_HANDLE handle, int32_t flags);
 /* Closes the connection; pending tickets on it end with VT_ERR_CONNECTION_LOST. */
 VT_API VT_STATUS INIT_disconnectFromServer(VT_HANDLE handle, int32_t flags);
 
-/* Releases the framework's own outputs and bookkeeping, but only when no
- * connection is open and no ticket is alive; otherwise it does nothing. A
- * later INIT_connect works either way. */
+/* Releases the framework's own outputs, but only when no connection is open;
+ * otherwise it does nothing. Tickets stay valid. A later INIT_connect works
+ * either way. */
 VT_API void vantrel_unload(void);
 VT_API void* vantrel_malloc(size_t size);
 VT_API void vantrel_free(void* block); /* null is allowed */
