@@ -140,6 +140,12 @@ TEST_F(FaultsTest, RequestLogHoldsCallNamesInOrder) {
   EXPECT_EQ((std::vector<std::string>{"INIT_connect", "DEV_getNumDevices", "LOCL_getDefaultLocale", "LOCL_openSession",
                                       "LOCL_getStringWithContext", "INIT_disconnectFromServer"}),
             server->RequestLog());
+  auto requests = server->Requests();
+  ASSERT_EQ(6u, requests.size());
+  EXPECT_EQ("en_US", requests[3].args["Locale"]);
+  EXPECT_EQ("0", requests[3].args["Mode"]);
+  EXPECT_EQ("Tray1", requests[4].args["Text"]);
+  EXPECT_EQ(0u, requests[4].args.count("Context"));
   server->ClearRequestLog();
   EXPECT_TRUE(server->RequestLog().empty());
 }

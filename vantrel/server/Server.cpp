@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "VantrelProtocol.h"
@@ -195,7 +196,24 @@ void Server::Serve(std::shared_ptr<Client> client) {
     Faults faults;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      log_.push_back(call);
+      Request logged{call, {}};
+      if (args) {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(args, &it);
+        for (;;) {
+          char* key = nullptr;
+          plist_t value = nullptr;
+          plist_dict_next_item(args, it, &key, &value);
+          if (!key) break;
+          std::string text;
+          int64_t number = 0;
+          if (vtproto::NodeToText(value, &text)) logged.args[key] = text;
+          else if (vtproto::NodeToInt(value, &number)) logged.args[key] = std::to_string(number);
+          free(key);
+        }
+        free(it);
+      }
+      log_.push_back(std::move(logged));
       faults = description_.faults;
     }
     if (const int* ms = FindFault(faults.delayMs, call)) {
@@ -272,6 +290,14 @@ void Server::ClearFaults() {
 }
 
 std::vector<std::string> Server::RequestLog() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> calls;
+  calls.reserve(log_.size());
+  for (const auto& r : log_) calls.push_back(r.call);
+  return calls;
+}
+
+std::vector<Server::Request> Server::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_;
 }

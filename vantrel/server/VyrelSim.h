@@ -98,6 +98,12 @@ class Server {
 
   // Call names in the order the requests arrived, over every connection.
   std::vector<std::string> RequestLog() const;
+  // The same requests with their arguments (texts as sent, integers in decimal).
+  struct Request {
+    std::string call;
+    std::map<std::string, std::string> args;
+  };
+  std::vector<Request> Requests() const;
   void ClearRequestLog();
   // Connections accepted so far (refused ones included).
   int AcceptedConnections() const { return accepted_.load(); }
@@ -114,7 +120,7 @@ class Server {
 
   mutable std::mutex mutex_;  // description, log, clients
   Description description_;
-  std::vector<std::string> log_;
+  std::vector<Request> log_;
   // Each connection with its thread; finished ones are joined as new ones come.
   std::vector<std::pair<std::shared_ptr<Client>, std::thread>> clients_;
   std::thread acceptThread_;
