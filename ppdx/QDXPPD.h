@@ -117,7 +117,7 @@ class QDXPPD : public PPDX {
   PPDXErrorObj* ParseGroupName(PPDStream& line);
   PPDXErrorObj* ParseParent(PPDStream& line);
   PPDXErrorObj* ParseShortcut(PPDStream& line);
-  PPDXErrorObj* ParseUIConstraint(PPDStream& line, bool requires);
+  PPDXErrorObj* ParseUIConstraint(PPDStream& line, bool isRequirement);
   PPDXErrorObj* ParseControl(PPDStream& line);
   PPDXErrorObj* ParseGroup(PPDStream& line, const char* key, PointerList& flags);
   PPDXErrorObj* ParseOpenUI(PPDStream& line, const char* key, PointerList& flags,
