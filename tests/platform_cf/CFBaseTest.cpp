@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "CoreFoundation.h"
+
+TEST(CFBase, Placeholder) { EXPECT_EQ(CFStringGetSystemEncoding(), kCFStringEncodingMacRoman); }
