@@ -174,4 +174,29 @@ TEST(DescriptionTest, UnusableDescriptionsAreRefusedWithAReason) {
   EXPECT_FALSE(vyrelsim::LoadDescription("/nonexistent/server.plist", &d, &error));
 }
 
+TEST(DescriptionTest, TraysAndColorantsBecomeAttributesThatExplicitOnesOverride) {
+  const char* xml =
+      "<plist><dict><key>Devices</key><array><dict>"
+      "<key>PrettyName</key><string>P</string>"
+      "<key>TrayRecords</key><false/>"
+      "<key>Trays</key><array><dict><key>Name</key><string>T1</string><key>MediaAltName</key><string>A4</string>"
+      "<key>MaxCapacity</key><integer>10</integer></dict></array>"
+      "<key>Colorants</key><array><dict><key>Level</key><integer>5</integer></dict></array>"
+      "<key>Attributes</key><dict><key>vidInputNumOfTrays</key><integer>12</integer></dict>"
+      "</dict></array></dict></plist>";
+  vyrelsim::Description d;
+  std::string error;
+  ASSERT_TRUE(vyrelsim::ParseDescription(xml, &d, &error)) << error;
+  auto& a = d.devices[0].attributes;
+  EXPECT_EQ("12", a["vidInputNumOfTrays"][0]);
+  EXPECT_EQ("T1", a["vidInput1Name"][0]);
+  EXPECT_EQ("A4", a["vidMedia1Name"][0]);
+  EXPECT_EQ("10", a["vidInput1MaxCapacity"][0]);
+  EXPECT_EQ("0", a["vidInput1CurrentLevel"][0]);
+  EXPECT_EQ(0u, a.count("vidInput1MediaName"));
+  EXPECT_EQ(0u, a.count("vidMarkerColorant1Value"));
+  EXPECT_EQ("5", a["vidMarkerSupply1Level"][0]);
+  EXPECT_TRUE(d.devices[0].trayRecords.empty());
+}
+
 }  // namespace

@@ -214,6 +214,7 @@ void Server::Serve(std::shared_ptr<Client> client) {
         free(it);
       }
       log_.push_back(std::move(logged));
+      if (log_.size() > kMaxLogged) log_.pop_front();
       faults = description_.faults;
     }
     if (const int* ms = FindFault(faults.delayMs, call)) {
@@ -299,7 +300,7 @@ std::vector<std::string> Server::RequestLog() const {
 
 std::vector<Server::Request> Server::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 void Server::ClearRequestLog() {

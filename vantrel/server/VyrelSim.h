@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -96,6 +97,9 @@ class Server {
   void SetGarbageAnswer(const std::string& call, bool on);
   void ClearFaults();
 
+  // A long-running server keeps only this many requests in its log.
+  static constexpr size_t kMaxLogged = 100000;
+
   // Call names in the order the requests arrived, over every connection.
   std::vector<std::string> RequestLog() const;
   // The same requests with their arguments (texts as sent, integers in decimal).
@@ -120,7 +124,7 @@ class Server {
 
   mutable std::mutex mutex_;  // description, log, clients
   Description description_;
-  std::vector<Request> log_;
+  std::deque<Request> log_;  // the newest kMaxLogged requests
   // Each connection with its thread; finished ones are joined as new ones come.
   std::vector<std::pair<std::shared_ptr<Client>, std::thread>> clients_;
   std::thread acceptThread_;
