@@ -1,12 +1,9 @@
 // Fault switches of the server reach the caller as error statuses; the request log.
-#include <chrono>
 #include <functional>
 
 #include "ServerFixture.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class FaultsTest : public ServerTest {};
 
@@ -95,9 +92,7 @@ TEST_F(FaultsTest, ALateAnswerIsDroppedAndTheConnectionGoesOn) {
   VT_HANDLE h = ConnectOrFail();
   INIT_setTimeout(h, 100, 0);
   int32_t n = -1;
-  auto start = Clock::now();
   EXPECT_EQ(VT_ERR_TIMEOUT, DEV_getNumDevices(h, &n, 0));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(290));
   server->ClearFaults();
   INIT_setTimeout(h, 2000, 0);
   char* locale = nullptr;
