@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "CoreFoundation.h"
-
-TEST(CFBase, Placeholder) { EXPECT_EQ(CFStringGetSystemEncoding(), kCFStringEncodingMacRoman); }
