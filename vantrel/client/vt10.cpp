@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,26 +27,57 @@ bool GetCount(plist_t r, const char* key, int32_t* out) {
   return true;
 }
 
+// A host name lookup that may outlive the caller's patience: the lookup runs
+// on its own thread, which keeps this state alive until it returns.
+struct Lookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool ok = false;
+  std::vector<in_addr> addresses;
+};
+
+// IPv4 addresses of a host name, or VT_ERR_TIMEOUT when the resolver does not
+// answer before the deadline.
+VT_STATUS Resolve(const std::string& name, Clock::time_point deadline, std::vector<in_addr>* out) {
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, name] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::vector<in_addr> found;
+    bool ok = getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0 && list;
+    for (addrinfo* a = ok ? list : nullptr; a && found.size() < 8; a = a->ai_next) {
+      if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in))
+        found.push_back(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
+    }
+    if (list) freeaddrinfo(list);
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->finished = true;
+    lookup->ok = ok && !found.empty();
+    lookup->addresses = std::move(found);
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) return VT_ERR_TIMEOUT;
+  if (!lookup->ok) return VT_ERR_CONNECT;
+  *out = lookup->addresses;
+  return VT_OK;
+}
+
 // A connected, non-blocking TCP socket to server:port within the time-out.
 VT_STATUS OpenSocket(const char* server, uint16_t port, int timeoutSeconds, int* fdOut) {
+  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   std::vector<in_addr> addresses;
   in_addr direct{};
   if (inet_pton(AF_INET, server, &direct) == 1) {
     addresses.push_back(direct);
   } else {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(server, nullptr, &hints, &list) != 0 || !list) return VT_ERR_CONNECT;
-    for (addrinfo* a = list; a && addresses.size() < 8; a = a->ai_next) {
-      if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in))
-        addresses.push_back(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
-    }
-    freeaddrinfo(list);
+    VT_STATUS st = Resolve(server, deadline, &addresses);
+    if (st != VT_OK) return st;
   }
   VT_STATUS last = VT_ERR_CONNECT;
-  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   for (const auto& address : addresses) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return VT_ERR_CONNECT;
