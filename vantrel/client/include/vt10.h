@@ -86,9 +86,10 @@ typedef struct VT_TRAY_RECORD {
 
 /* server: host name or dotted IPv4 address. The port is `port` when it is 1 to
  * 65535, else the one in VT10_PORT, else the default. connectTimeout is in
- * seconds (at least 1 is used) and bounds the TCP connect and the greeting.
- * nonBlocking 0: blocking, ticket null. nonBlocking 1: the handle is written
- * when the ticket completes. */
+ * seconds (1 to 60 are used) and bounds the name lookup, the TCP connect
+ * and the greeting together. attempts: 1 to 5 tries.
+ * nonBlocking 0: blocking, ticket null. nonBlocking 1: the connect is made
+ * at once all the same; the ticket has then already ended with its status. */
 VT_API VT_STATUS INIT_connect(const char* server, const char* user, const char* password,
                               const char* domain, const char* options, const char* transport,
                               int32_t port, int32_t localPort, int32_t connectTimeout,
