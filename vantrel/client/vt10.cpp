@@ -67,8 +67,7 @@ VT_STATUS Resolve(const std::string& name, Clock::time_point deadline, std::vect
 }
 
 // A connected, non-blocking TCP socket to server:port within the time-out.
-VT_STATUS OpenSocket(const char* server, uint16_t port, int timeoutSeconds, int* fdOut) {
-  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+VT_STATUS OpenSocket(const char* server, uint16_t port, Clock::time_point deadline, int* fdOut) {
   std::vector<in_addr> addresses;
   in_addr direct{};
   if (inet_pton(AF_INET, server, &direct) == 1) {
@@ -122,7 +121,8 @@ VT_STATUS Connect(const char* server, int32_t port, int32_t connectTimeout, int3
   VT_STATUS st = VT_ERR_CONNECT;
   for (int i = 0; i < tries; ++i) {
     int fd = -1;
-    st = OpenSocket(server, p, seconds, &fd);
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    st = OpenSocket(server, p, deadline, &fd);
     if (st != VT_OK) continue;
     auto c = std::make_shared<Connection>();
     c->fd = fd;
@@ -130,7 +130,8 @@ VT_STATUS Connect(const char* server, int32_t port, int32_t connectTimeout, int3
     plist_t args = plist_new_dict();
     vtproto::PutInt(args, "Version", vtproto::kProtocolVersion);
     Plist result;
-    st = Exchange(*c, "INIT_connect", args, &result, seconds * 1000);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    st = Exchange(*c, "INIT_connect", args, &result, left > 1 ? static_cast<int>(left) : 1);
     // A server that closes at once has turned the client away.
     if (st == VT_ERR_CONNECTION_LOST) st = VT_ERR_CONNECT;
     if (st != VT_OK) continue;
