@@ -466,6 +466,7 @@ VT_STATUS OpenSession(VT_HANDLE handle, SessionKind kind, const char* call, plis
                       VT_SESSION_REC* rec, VT_TICKET* ticket) {
   if (!rec) {
     if (args) plist_free(args);
+    if (ticket) CompletedTicket(ticket, VT_ERR_PARAM);
     return VT_ERR_PARAM;
   }
   ClearRecord(rec);
