@@ -162,7 +162,7 @@ TEST(TextConverterEncodings, PPDStringToPlatformString) {
 // caller can use: each byte is read as a Mac Roman character.
 TEST(TextConverterEncodings, InvalidBytesFallBackToMacRoman) {
   EXPECT_EQ(FromPPD("Klingon", "a\xFF"), u"a\u02C7");
-  EXPECT_EQ(FromPPD("JIS83-RKSJ", "\x82"), u"\u201A");         // a cut double-byte character
+  EXPECT_EQ(FromPPD("JIS83-RKSJ", "\x82"), u"\u00C7");         // a cut double-byte character
   EXPECT_EQ(FromPPD("JIS83-RKSJ", "x\xFF\xFF"), u"x\u02C7\u02C7");
   // After a failure the converter to Unicode is still good for the next text.
   unsigned long sjis = 0xA01;
@@ -198,15 +198,20 @@ TEST(TextConverterEncodings, PlatformStringToCString) {
 }
 
 TEST(TextConverterEncodings, ConvertInPlace) {
-  unsigned long latin1 = 0x201;
-  TextConverter tc(latin1, 0);
-  char text[32] = "caf\xE9 <41>";
+  unsigned long macRoman = 0;
+  TextConverter tc(macRoman, 0x201);
+  char text[32] = "caf\x8E <41>";
   EXPECT_EQ(tc.Convert(text, sizeof text), noErr);
-  EXPECT_STREQ(text, "caf\x8E A");
+  EXPECT_STREQ(text, "caf\xE9 A");
   // The result is cut to the buffer.
-  char small[8] = "\xE9\xE9\xE9\xE9\xE9\xE9\xE9";
+  char small[8] = "\x8E\x8E\x8E\x8E\x8E\x8E\x8E";
   EXPECT_EQ(tc.Convert(small, 4), noErr);
-  EXPECT_STREQ(small, "\x8E\x8E\x8E");
+  EXPECT_STREQ(small, "\xE9\xE9\xE9");
+  // A character the output lacks is an error, and the text stays as it was.
+  char unmappable[8] = "a\xDB";  // the euro sign in Mac Roman
+  EXPECT_NE(tc.Convert(unmappable, sizeof unmappable), noErr);
+  EXPECT_STREQ(unmappable, "a\xDB");
+  EXPECT_NE(tc.LastStatus(), noErr);
   char empty[4] = "";
   EXPECT_EQ(tc.Convert(empty, sizeof empty), 5000);
   EXPECT_EQ(tc.Convert(nullptr, 4), paramErr);
@@ -216,6 +221,18 @@ TEST(TextConverterEncodings, ConvertInPlace) {
   char keep[8] = "abc";
   EXPECT_EQ(none.Convert(keep, sizeof keep), noErr);  // no converter: its last status, text untouched
   EXPECT_STREQ(keep, "abc");
+}
+
+// UTF-32 needs four bytes a character, more than the first output buffer
+// holds: the buffer grows and nothing is lost.
+TEST(TextConverterEncodings, ConvertGrowsItsOutput) {
+  unsigned long macRoman = 0;
+  TextConverter tc(macRoman, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF32Format));
+  ASSERT_TRUE(tc.ValidConverter());
+  char text[16] = "abc";
+  EXPECT_EQ(tc.Convert(text, sizeof text), noErr);
+  char32_t expected[] = {U'a', U'b', U'c'};
+  EXPECT_EQ(memcmp(text, expected, sizeof expected), 0);
 }
 
 TEST(TextConverterEncodings, ConvertSwitchesHighByteTextToMacRoman) {
