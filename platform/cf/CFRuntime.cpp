@@ -130,24 +130,26 @@ CFTypeID CFDateGetTypeID() { return qdxcf::DateType(); }
 CFTypeID CFErrorGetTypeID() { return qdxcf::ErrorType(); }
 CFTypeID CFNullGetTypeID() { return qdxcf::NullType(); }
 
-// Constants: Booleans and null.
+// Constants: Booleans and null, made before any other code runs (constant
+// initialization), so that static initializers elsewhere may use them.
 namespace {
-__CFBoolean* MakeBoolean(bool value) {
-  auto* b = new __CFBoolean;
-  b->value = value;
-  b->immortal = true;
-  return b;
-}
-__CFNull* MakeNull() {
-  auto* n = new __CFNull;
-  n->immortal = true;
-  return n;
-}
+struct ConstantBoolean : __CFBoolean {
+  constexpr explicit ConstantBoolean(bool v) {
+    value = v;
+    immortal = true;
+  }
+};
+struct ConstantNull : __CFNull {
+  constexpr ConstantNull() { immortal = true; }
+};
+constinit ConstantBoolean sTrue(true);
+constinit ConstantBoolean sFalse(false);
+constinit ConstantNull sNull;
 }  // namespace
 
-const CFBooleanRef kCFBooleanTrue = MakeBoolean(true);
-const CFBooleanRef kCFBooleanFalse = MakeBoolean(false);
-const CFNullRef kCFNull = MakeNull();
+constinit const CFBooleanRef kCFBooleanTrue = &sTrue;
+constinit const CFBooleanRef kCFBooleanFalse = &sFalse;
+constinit const CFNullRef kCFNull = &sNull;
 
 Boolean CFBooleanGetValue(CFBooleanRef boolean) {
   return qdxcf::Is(boolean, qdxcf::BooleanType()) && boolean->value;

@@ -136,3 +136,16 @@ TEST(CFPropertyList, DamagedDataAndNonListObjectsAreRefused) {
   PlatformFaults::Scoped fault("CFPropertyListCreate");
   EXPECT_EQ(CFPropertyListCreateXMLData(nullptr, CFSTR("x")), nullptr);
 }
+
+TEST(CFPropertyList, DatesUseThePlatformEpoch) {
+  CFDateRef date = CFDateCreate(nullptr, 86400.0);  // one day after 1 January 2001
+  CFDataRef xml = CFPropertyListCreateXMLData(nullptr, date);
+  ASSERT_TRUE(xml);
+  EXPECT_NE(TextOf(xml).find("<date>2001-01-02T00:00:00Z</date>"), std::string::npos) << TextOf(xml);
+  CFPropertyListRef back = CFPropertyListCreateFromXMLData(nullptr, xml, 0, nullptr);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(CFEqual(back, date));
+  CFRelease(back);
+  CFRelease(xml);
+  CFRelease(date);
+}
