@@ -120,7 +120,6 @@ void TextConverter::DisposeConverters() {
   mValidConverter = false;
 }
 
-
 OSStatus TextConverter::Create() {
   Dispose(mConverter);
   mLastStatus = TECCreateConverter(&mConverter, static_cast<TextEncoding>(mInputEncoding),
@@ -196,15 +195,10 @@ CFStringRef TextConverter::ConvertThroughUnicode(const char* bytes, size_t lengt
 CFStringRef TextConverter::ConvertToCFString(const char* text, long) {
   if (!text) return EmptyPlatformString();
   size_t inLength = strlen(text);
-  char* in = static_cast<char*>(malloc(inLength + 1));
   char* decoded = static_cast<char*>(malloc(inLength + 1));
-  if (!in || !decoded) {
-    free(in);
-    free(decoded);
-    return CFStringCreateWithCString(kCFAllocatorDefault, "Out Of Memory", kCFStringEncodingMacRoman);
-  }
-  memcpy(in, text, inLength + 1);
-  DehexBufferFill(in, decoded);
+  if (!decoded) return CFStringCreateWithCString(kCFAllocatorDefault, "Out Of Memory", kCFStringEncodingMacRoman);
+  // The decoder only reads its input.
+  DehexBufferFill(const_cast<char*>(text), decoded);
   // A decoded zero byte ends the text.
   size_t length = strlen(decoded);
   const UInt8* bytes = reinterpret_cast<const UInt8*>(decoded);
@@ -233,7 +227,6 @@ CFStringRef TextConverter::ConvertToCFString(const char* text, long) {
     result = CFStringCreateWithBytes(kCFAllocatorDefault, bytes, static_cast<CFIndex>(length),
                                      kCFStringEncodingMacRoman, false);
   if (!result) result = EmptyPlatformString();
-  free(in);
   free(decoded);
   return result;
 }
@@ -275,8 +268,7 @@ OSStatus TextConverter::Convert(char* text, long size) {
     return mLastStatus;
   }
   std::vector<char> decoded(length + 1);
-  std::vector<char> in(text, text + length + 1);
-  DehexBufferFill(in.data(), decoded.data());
+  DehexBufferFill(text, decoded.data());
   size_t decodedLength = strlen(decoded.data());
   if (mInputEncoding == 0xA01) decodedLength &= ~static_cast<size_t>(1);
 
