@@ -60,7 +60,8 @@ const char* IconvName(const Encoding& e) {
 }
 
 // iconv descriptors are not to be shared between threads; each thread keeps
-// its own, opened on first use.
+// its own, opened on first use. The names are the table's own literals, so
+// their addresses serve as the key.
 class DescriptorCache {
  public:
   ~DescriptorCache() {
@@ -68,7 +69,7 @@ class DescriptorCache {
       if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
   }
   iconv_t Get(const char* to, const char* from) {
-    auto key = std::make_pair(std::string(to), std::string(from));
+    auto key = std::make_pair(to, from);
     auto it = mOpen.find(key);
     if (it == mOpen.end()) it = mOpen.emplace(key, iconv_open(to, from)).first;
     iconv_t cd = it->second;
@@ -77,7 +78,7 @@ class DescriptorCache {
   }
 
  private:
-  std::map<std::pair<std::string, std::string>, iconv_t> mOpen;
+  std::map<std::pair<const char*, const char*>, iconv_t> mOpen;
 };
 
 iconv_t Descriptor(const char* to, const char* from) {
