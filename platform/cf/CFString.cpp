@@ -218,6 +218,21 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, C
                              : std::u16string());
 }
 
+CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding,
+                                            CFAllocatorRef contentsDeallocator) {
+  CFStringRef s = CFStringCreateWithCString(alloc, cStr, encoding);
+  if (cStr && contentsDeallocator != kCFAllocatorNull) free(const_cast<char*>(cStr));
+  return s;
+}
+
+CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef alloc, const char* buffer) {
+  return CFStringCreateWithCString(alloc, buffer, kCFStringEncodingUTF8);
+}
+
+Boolean CFStringGetFileSystemRepresentation(CFStringRef string, char* buffer, CFIndex maxBufLen) {
+  return CFStringGetCString(string, buffer, maxBufLen, kCFStringEncodingUTF8);
+}
+
 CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param pStr, CFStringEncoding encoding) {
   if (!pStr || CreationFails()) return nullptr;
   return CreateFromBytes(pStr + 1, pStr[0], encoding, false);

@@ -297,3 +297,21 @@ TEST(CFStringMisc, CreationFaultPointFailsOnce) {
   Ref<CFStringRef> next(CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8));
   EXPECT_NE(next.ref, nullptr);
 }
+
+TEST(CFStringMisc, LengthByteStringsHoldAtMost255Bytes) {
+  const unsigned char name[] = "\x05" "Tr\x8E" "ay";
+  Ref<CFStringRef> s(CFStringCreateWithPascalString(nullptr, name, kCFStringEncodingMacRoman));
+  ASSERT_TRUE(s.ref);
+  EXPECT_EQ(Chars(s), u"Tr\u00E9ay");
+  Str255 out;
+  ASSERT_TRUE(CFStringGetPascalString(s, out, sizeof out, kCFStringEncodingMacRoman));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), std::string(reinterpret_cast<const char*>(name), 6));
+  Str15 small;
+  std::string longText(20, 'x');
+  Ref<CFStringRef> tooLong(CFStringCreateWithCString(nullptr, longText.c_str(), kCFStringEncodingASCII));
+  EXPECT_FALSE(CFStringGetPascalString(tooLong, small, sizeof small, kCFStringEncodingMacRoman));
+  EXPECT_EQ(small[0], 0);
+  std::string huge(300, 'y');
+  Ref<CFStringRef> over(CFStringCreateWithCString(nullptr, huge.c_str(), kCFStringEncodingASCII));
+  EXPECT_FALSE(CFStringGetPascalString(over, out, sizeof out, kCFStringEncodingMacRoman));
+}
