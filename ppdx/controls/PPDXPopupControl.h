@@ -92,6 +92,6 @@ class PPDXPopupControl : public PPDXControl {
   CString* mDefaultKeyword = nullptr;
   PointerList mItems;
   PointerListItr mCursor;
-  PointerListItr mCurrent;
+  _PopupItem* mCurrent = nullptr;  // one of mItems, or null
   OSStatus mRebuildStatus = 0;
 };
