@@ -13,7 +13,8 @@ OSErr NewGestaltValue(OSType selector, long value);
 OSErr ReplaceGestaltValue(OSType selector, long value);
 OSErr DeleteGestaltValue(OSType selector);
 
+// The alert sound (QuickDraw.h); counted, and the count read here or
+// through ScriptedInput.h.
 void SysBeep(short duration);
-// How often SysBeep was called since the last reset (tests read it).
 int SysBeepCount();
 void ResetSysBeepCount();

@@ -1,6 +1,7 @@
 #include "Gestalt.h"
 
-#include <atomic>
+#include "ScriptedInput.h"
+
 #include <map>
 #include <mutex>
 
@@ -10,7 +11,6 @@ std::map<OSType, long>& Values() {
   static std::map<OSType, long> values;
   return values;
 }
-std::atomic<int> gBeeps{0};
 }  // namespace
 
 OSErr Gestalt(OSType selector, long* response) {
@@ -40,6 +40,6 @@ OSErr DeleteGestaltValue(OSType selector) {
   return Values().erase(selector) ? noErr : gestaltUndefSelectorErr;
 }
 
-void SysBeep(short) { ++gBeeps; }
-int SysBeepCount() { return gBeeps; }
-void ResetSysBeepCount() { gBeeps = 0; }
+// SysBeep itself and its counter live with the drawing stand-in.
+int SysBeepCount() { return ScriptedInput::BeepCount(); }
+void ResetSysBeepCount() { ScriptedInput::ResetBeepCount(); }
