@@ -1,5 +1,12 @@
 #include "PPDXErrors.h"
 
+#include <ResourceFiles.h>
+#include <Resources.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace {
 
 // One description per error code; the index in the string list is the code.
@@ -65,7 +72,18 @@ PPDXErrorObj::PPDXErrorObj(const short& code, const bool& fatal) : CError(code, 
 
 const char* PPDXErrorObj::Keyword() const { return mKeyword.Empty() ? nullptr : static_cast<const char*>(mKeyword); }
 
-void PPDXErrorObj::LoadDescription() {}
+void PPDXErrorObj::LoadDescription() {
+  // The lookup must leave the caller's current resource file as it was.
+  ResFileRefNum saved = CurResFile();
+  Str255 text;
+  text[0] = 0;
+  GetIndString(text, kPPDXErrorStringsID, mCode);
+  OSErr err = ResError();
+  UseResFile(saved);
+  if (err != noErr || text[0] == 0) return;
+  char c[256];
+  mDescription = ptoCStr(text, c);
+}
 
 PPDXErrors::PPDXErrors() : mCursor(mErrors.Begin()) {}
 
@@ -86,4 +104,6 @@ PPDXErrorObj* PPDXErrors::Next() {
   return static_cast<PPDXErrorObj*>(const_cast<void*>(*mCursor));
 }
 
-void PPDXErrors::RegisterDescriptions() {}
+void PPDXErrors::RegisterDescriptions() {
+  RegisterIndStrings(kPPDXErrorStringsID, std::vector<std::string>(std::begin(kDescriptions), std::end(kDescriptions)));
+}
