@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "KeywordTo_PPDControl.h"
+#include "PPDXBooleanControl.h"
+#include "PPDXControl.h"
+#include "PPDXPopupControl.h"
 
 ConstraintStringPool* gConstraintStrings = nullptr;
 int32_t gProcessedConstraints = 0;
@@ -179,3 +183,43 @@ bool ConstraintStringPool::Release() {
   return true;
 }
 
+// ---- Query results -------------------------------------------------------------
+
+uint16_t ConstraintItemNumber(PPDXControl* control, const char* option) {
+  if (!control || !option || !*option) return kAnyConstraintItem;
+  if (auto* popup = dynamic_cast<PPDXPopupControl*>(control)) {
+    // Item numbers are 16-bit and 0xFFFF means "any": a choice past that
+    // cannot be named in a record.
+    long number = 1;
+    for (_PopupItem* item = popup->FirstItem(); item && number < kAnyConstraintItem;
+         item = popup->NextItem(), ++number) {
+      const char* keyword = item->mKeyword ? static_cast<const char*>(*item->mKeyword) : nullptr;
+      if (keyword && strcmp(keyword, option) == 0) return static_cast<uint16_t>(number);
+    }
+    return kAnyConstraintItem;
+  }
+  if (dynamic_cast<PPDXBooleanControl*>(control)) {
+    if (strcmp(option, "True") == 0) return 1;
+    if (strcmp(option, "False") == 0) return 0;
+  }
+  return kAnyConstraintItem;
+}
+
+unsigned long ProcessConstraintList(const ItemConstraintList* list, SharedConstraintRec* records,
+                                    unsigned long start, unsigned long count,
+                                    CStringSoup& pool, const KeywordTo_PPDControl& keywords) {
+  if (!list || !records || start >= count) return 0;
+  unsigned long written = 0;
+  long poolSize = pool.size();
+  for (unsigned long i = 0; i < list->size() && start + i < count; ++i) {
+    std::pair<long, long> pair = list->at(i);
+    SharedConstraintRec& record = records[start + i];
+    const char* k2 = (pair.first >= 0 && pair.first < poolSize) ? pool.Find(pair.first) : nullptr;
+    const char* o2 =
+        (pair.second >= 0 && pair.second < poolSize) ? pool.Find(pair.second) : nullptr;
+    record.control = k2 && *k2 ? keywords.Lookup(k2) : nullptr;
+    record.item = ConstraintItemNumber(record.control, o2);
+    ++written;
+  }
+  return written;
+}
