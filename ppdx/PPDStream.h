@@ -1,0 +1,68 @@
+// Characters and lines of PPD text from a range of memory, and the stream
+// that fills that range from a PPD file, whole or in 10000-byte chunks.
+#pragma once
+
+#include "MacTypes.h"
+
+class PPDFile;
+
+class PPDStream {
+ public:
+  enum { kGood = 0, kBad = 1, kEndOfFile = 2 };
+  // Longest line the PPD format allows.
+  static constexpr unsigned long kMaxLine = 255;
+
+  PPDStream();
+  PPDStream(const char* data, long size);
+  PPDStream(const PPDStream& other);
+  virtual ~PPDStream();
+
+  void Setup(const char* data, long size);
+
+  bool GetChar(char& c);
+  // The next byte, or -1 at the end.
+  signed char PeekChar() const;
+  void SkipWhiteSpace();
+  // `line` holds 256 bytes. True when a line break ended the line; false at
+  // the end of the range or after 255 bytes without one (the rest follows).
+  virtual bool GetLine(char* line);
+
+  short Status() const { return mStatus; }
+  bool Good() const { return mStatus == kGood; }
+  bool Bad() const { return mStatus == kBad; }
+  bool EndOfFile() const { return mStatus == kEndOfFile; }
+
+ protected:
+  bool AtEnd() const { return mCurrent >= mEnd; }
+  // True when the line ended in CR at the very end of the range.
+  bool mEndedInCR = false;
+
+  const char* mBegin;
+  const char* mEnd;
+  const char* mCurrent;
+  short mStatus;
+};
+
+class PPDFileStream : public PPDStream {
+ public:
+  static constexpr long kChunkSize = 10000;
+
+  PPDFileStream(PPDFile* file, bool chunked);
+  ~PPDFileStream() override;
+
+  // Reads the next chunk.
+  void Setup();
+  // `line` holds 511 bytes: a line cut by a chunk boundary comes back whole.
+  bool GetLine(char* line) override;
+  bool FixLine(char* line);
+
+ private:
+  bool Allocate(long size);
+
+  Handle mBuffer;
+  bool mTemporary;
+  bool mChunked;
+  PPDFile* mFile;
+  // A failed open or read: the stream stays bad instead of turning into an end of file.
+  bool mReadFailed;
+};
