@@ -1,0 +1,224 @@
+#include "PropertyListFile.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TextEncodingConverter.h"
+
+namespace {
+
+CFURLRef PathURL(const std::string& path) {
+  if (path.empty()) return nullptr;
+  CFStringRef text =
+      CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringEncoding(GetApplicationTextEncoding()));
+  if (!text) return nullptr;
+  CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, false);
+  CFRelease(text);
+  return url;
+}
+
+// Makes the folders above `url` (as the platform's home folder has them).
+void MakeParentFolders(CFURLRef url) {
+  UInt8 path[4096];
+  if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) return;
+  std::string text(reinterpret_cast<const char*>(path));
+  for (size_t slash = text.find('/', 1); slash != std::string::npos; slash = text.find('/', slash + 1))
+    mkdir(text.substr(0, slash).c_str(), 0755);
+}
+
+bool IsString(CFTypeRef value) { return value && CFGetTypeID(value) == CFStringGetTypeID(); }
+
+}  // namespace
+
+std::string PropertyListFile::HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size_t(size > 0 && size < (1 << 20) ? size : 16384));
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir)
+    return found->pw_dir;
+  return std::string();
+}
+
+PropertyListFile::PropertyListFile(CFURLRef url, CFOptionFlags mutability) {
+  mURL = url ? CFURLCopyAbsoluteURL(url) : nullptr;
+  if (mURL) CreatePropertyListFromFile(mURL, mutability);
+  mValid = true;
+}
+
+PropertyListFile::PropertyListFile(CFURLRef folder, CFStringRef name, CFOptionFlags mutability) {
+  mURL = folder && name ? CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder, name, false) : nullptr;
+  if (mURL) {
+    CreatePropertyListFromFile(mURL, mutability);
+    mValid = true;
+  }
+}
+
+PropertyListFile::PropertyListFile(const char* path, CFOptionFlags mutability) {
+  std::string home = HomeFolder();
+  // Without a home folder there is no file to read or write.
+  if (!home.empty() && path) mURL = PathURL(home + path);
+  if (mURL) CreatePropertyListFromFile(mURL, mutability);
+  mValid = true;
+}
+
+PropertyListFile::~PropertyListFile() {
+  if (mPropertyList) CFRelease(mPropertyList);
+  if (mXMLData) CFRelease(mXMLData);
+  if (mURL) CFRelease(mURL);
+}
+
+bool PropertyListFile::CreatePropertyListFromFile(CFURLRef url, CFOptionFlags mutability) {
+  if (mXMLData) CFRelease(mXMLData);
+  mXMLData = nullptr;
+  if (mPropertyList) CFRelease(mPropertyList);
+  mPropertyList = nullptr;
+  mLastStatus = 0;
+  if (!CFURLCreateDataAndPropertiesFromResource(kCFAllocatorDefault, url, &mXMLData, nullptr, nullptr, &mLastStatus) ||
+      !mXMLData)
+    return false;
+  mPropertyList = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, mXMLData, mutability, nullptr);
+  return true;
+}
+
+bool PropertyListFile::Save(CFArrayRef array) {
+  mLastStatus = 0;
+  if (!mURL) {
+    mLastStatus = kCFURLImproperArgumentsError;
+    return false;
+  }
+  CFDataRef xml = array ? CFPropertyListCreateXMLData(kCFAllocatorDefault, array) : nullptr;
+  if (!xml) {
+    mLastStatus = -108;
+    return false;
+  }
+  if (mXMLData) CFRelease(mXMLData);
+  mXMLData = xml;
+  MakeParentFolders(mURL);
+  return CFURLWriteDataAndPropertiesToResource(mURL, mXMLData, nullptr, &mLastStatus);
+}
+
+// ---- supported-printer list ----
+
+PrinterListFile::PrinterListFile(CFURLRef contentsFolder, CFOptionFlags mutability)
+    : PropertyListFile(contentsFolder, CFSTR("PrinterList.plist"), mutability) {
+  CFTypeRef list = nullptr;
+  if (mPropertyList && CFGetTypeID(mPropertyList) == CFDictionaryGetTypeID())
+    list = CFDictionaryGetValue(static_cast<CFDictionaryRef>(mPropertyList), CFSTR("PCFILENAME"));
+  if (!list || CFGetTypeID(list) != CFArrayGetTypeID()) {
+    mValid = false;
+    return;
+  }
+  // The check against a PPD reads every entry as a name: keep only the names.
+  CFArrayRef names = static_cast<CFArrayRef>(list);
+  CFIndex count = CFArrayGetCount(names);
+  CFMutableArrayRef strings = CFArrayCreateMutable(kCFAllocatorDefault, count, &kCFTypeArrayCallBacks);
+  if (!strings) {
+    mValid = false;
+    return;
+  }
+  for (CFIndex i = 0; i < count; ++i) {
+    CFTypeRef name = CFArrayGetValueAtIndex(names, i);
+    if (IsString(name)) CFArrayAppendValue(strings, name);
+  }
+  mPrinterList = strings;
+}
+
+PrinterListFile::~PrinterListFile() {
+  if (mPrinterList) CFRelease(mPrinterList);
+}
+
+// ---- printer-address list ----
+
+QDXVantrelPrinterPList::QDXVantrelPrinterPList()
+    : PropertyListFile("/Library/Preferences/QDX.VantrelPrinter.plist", kCFPropertyListImmutable) {
+  if (mPropertyList && CFGetTypeID(mPropertyList) == CFArrayGetTypeID()) {
+    mList = CFArrayCreateMutableCopy(kCFAllocatorDefault, 0, static_cast<CFArrayRef>(mPropertyList));
+    // An incomplete trailing group would put every later triple out of step.
+    if (mList) {
+      CFIndex count = CFArrayGetCount(mList);
+      while (count % 3 != 0) CFArrayRemoveValueAtIndex(mList, --count);
+    }
+  } else {
+    mList = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+  }
+  mListValid = mList != nullptr;
+}
+
+QDXVantrelPrinterPList::~QDXVantrelPrinterPList() {
+  if (mList) CFRelease(mList);
+}
+
+CFIndex QDXVantrelPrinterPList::Exists(CFStringRef name, bool& found) {
+  found = false;
+  if (!mList) return 0;
+  CFIndex count = CFArrayGetCount(mList);
+  CFIndex index = 0;
+  for (; index + 3 <= count; index += 3) {
+    CFTypeRef entry = CFArrayGetValueAtIndex(mList, index);
+    // An entry of another type (the file is edited by hand) never matches.
+    if (name && IsString(entry) &&
+        CFStringCompare(static_cast<CFStringRef>(entry), name, kCFCompareCaseInsensitive) == kCFCompareEqualTo) {
+      found = true;
+      return index;
+    }
+  }
+  return index;
+}
+
+CFStringRef QDXVantrelPrinterPList::Find(CFStringRef name) {
+  bool found = false;
+  CFIndex index = Exists(name, found);
+  if (!found) return nullptr;
+  CFTypeRef address = CFArrayGetValueAtIndex(mList, index + 1);
+  return IsString(address) ? static_cast<CFStringRef>(address) : nullptr;
+}
+
+bool QDXVantrelPrinterPList::Add(CFStringRef name, CFStringRef address, bool twoWay) {
+  if (!mList || !IsString(name) || !IsString(address)) return false;
+  CFStringRef nameCopy = CFStringCreateCopy(kCFAllocatorDefault, name);
+  CFStringRef addressCopy = CFStringCreateCopy(kCFAllocatorDefault, address);
+  bool ok = nameCopy && addressCopy;
+  if (ok) {
+    CFBooleanRef flag = twoWay ? kCFBooleanTrue : kCFBooleanFalse;
+    bool found = false;
+    CFIndex index = Exists(name, found);
+    if (found) {
+      CFArraySetValueAtIndex(mList, index + 1, addressCopy);
+      CFArraySetValueAtIndex(mList, index + 2, flag);
+    } else {
+      CFArrayAppendValue(mList, nameCopy);
+      CFArrayAppendValue(mList, addressCopy);
+      CFArrayAppendValue(mList, flag);
+    }
+  }
+  if (nameCopy) CFRelease(nameCopy);
+  if (addressCopy) CFRelease(addressCopy);
+  return ok;
+}
+
+bool QDXVantrelPrinterPList::setIPEnabled(CFStringRef name, bool on) {
+  bool found = false;
+  CFIndex index = Exists(name, found);
+  if (!found) return false;
+  CFArraySetValueAtIndex(mList, index + 2, on ? kCFBooleanTrue : kCFBooleanFalse);
+  return true;
+}
+
+bool QDXVantrelPrinterPList::getIPEnabled(CFStringRef name) {
+  bool found = false;
+  CFIndex index = Exists(name, found);
+  if (!found) return false;
+  CFTypeRef flag = CFArrayGetValueAtIndex(mList, index + 2);
+  return flag && CFGetTypeID(flag) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(flag));
+}
+
+bool QDXVantrelPrinterPList::Save() { return mList && PropertyListFile::Save(mList); }

@@ -1,0 +1,73 @@
+// The plug-ins' own XML property-list files: the bundle's supported-printer
+// list ("PrinterList.plist", read only) and the per-user printer-address list
+// ("QDX.VantrelPrinter.plist" under the home folder's Library/Preferences).
+#pragma once
+
+#include <string>
+
+#include "CoreFoundation.h"
+
+class PropertyListFile {
+ public:
+  PropertyListFile(CFURLRef url, CFOptionFlags mutability);
+  PropertyListFile(CFURLRef folder, CFStringRef name, CFOptionFlags mutability);
+  // `path` follows the home folder ("HOME", else the password database's).
+  PropertyListFile(const char* path, CFOptionFlags mutability);
+  virtual ~PropertyListFile();
+  PropertyListFile(const PropertyListFile&) = delete;
+  PropertyListFile& operator=(const PropertyListFile&) = delete;
+
+  bool Valid() const { return mValid; }
+  CFPropertyListRef Get() const { return mPropertyList; }
+  CFArrayRef GetAsArray() const { return static_cast<CFArrayRef>(mPropertyList); }
+  CFURLRef URL() const { return mURL; }
+  SInt32 LastStatus() const { return mLastStatus; }
+
+  bool CreatePropertyListFromFile(CFURLRef url, CFOptionFlags mutability);
+  // Writes the array's XML text over the file; the kept property list stays.
+  bool Save(CFArrayRef array);
+
+  // The user's home folder, or empty when neither HOME nor the password
+  // database gives one.
+  static std::string HomeFolder();
+
+ protected:
+  CFURLRef mURL = nullptr;
+  CFDataRef mXMLData = nullptr;
+  CFPropertyListRef mPropertyList = nullptr;
+  bool mValid = false;
+  SInt32 mLastStatus = 0;
+};
+
+class PrinterListFile : public PropertyListFile {
+ public:
+  PrinterListFile(CFURLRef contentsFolder, CFOptionFlags mutability);
+  ~PrinterListFile() override;
+  // The "*PCFileName" values the plug-in serves (strings only), or null.
+  CFArrayRef Get() const { return mPrinterList; }
+
+ private:
+  CFArrayRef mPrinterList = nullptr;  // retained
+};
+
+// Per printer, in order of adding: name (string), server address (string),
+// two-way communication on (Boolean).
+class QDXVantrelPrinterPList : public PropertyListFile {
+ public:
+  QDXVantrelPrinterPList();
+  ~QDXVantrelPrinterPList() override;
+
+  bool Valid() const { return mListValid; }
+  CFArrayRef List() const { return mList; }
+  // Index of the printer's name entry; `found` tells whether it is listed.
+  CFIndex Exists(CFStringRef name, bool& found);
+  CFStringRef Find(CFStringRef name);  // owned by the list
+  bool Add(CFStringRef name, CFStringRef address, bool twoWay);
+  bool setIPEnabled(CFStringRef name, bool on);
+  bool getIPEnabled(CFStringRef name);
+  bool Save();
+
+ private:
+  CFMutableArrayRef mList = nullptr;
+  bool mListValid = false;
+};
