@@ -1,0 +1,243 @@
+#include "PPDXElement.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <CoreFoundation.h>
+
+#include "CString.h"
+#include "PPDXControls.h"
+#include "PPDXGroups.h"
+#include "PPDXTags.h"
+#include "Settings.h"
+#include "TextConverter.h"
+
+using namespace PPDXTags;
+
+// ---- shared record helpers -------------------------------------------------
+
+bool PPDXGetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value) {
+  long size = 0;
+  if (settings.Get(tag, id, nullptr, size, false) != noErr || size != 4) return false;
+  uint32_t v = 0;
+  size = 4;
+  if (settings.Get(tag, id, &v, size, true) != noErr || size != 4) return false;
+  value = v;
+  return true;
+}
+
+bool PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value) {
+  long size = 0;
+  if (settings.Get(tag, id, nullptr, size, false) != noErr || size != 2) return false;
+  int16_t v = 0;
+  size = 2;
+  if (settings.Get(tag, id, &v, size, true) != noErr || size != 2) return false;
+  value = v;
+  return true;
+}
+
+bool PPDXCountFits(Settings& settings, long count) {
+  return count >= 0 && count <= settings.Count();
+}
+
+OSStatus PPDXAddText(Settings& settings, uint32_t tag, long id, const char* text) {
+  return settings.Add(tag, id, const_cast<char*>(text), text ? long(std::strlen(text)) : 0);
+}
+
+OSStatus PPDXAddFixed32(Settings& settings, uint32_t tag, long id, uint32_t value) {
+  return settings.Add(tag, id, &value, 4);
+}
+
+OSStatus PPDXAddMarker(Settings& settings, uint32_t tag, long id) {
+  uint8_t zero = 0;
+  return settings.Add(tag, id, &zero, 1);
+}
+
+// ---- conversion of translations -------------------------------------------
+
+constexpr char kTranslationError[] = "Translation Error";
+
+// Converts into a buffer of `size` bytes; "Translation Error" when the text
+// cannot be written in the system encoding or does not fit.
+static CString* ConvertTranslation(CFStringRef string, size_t size) {
+  std::unique_ptr<char[]> buffer(new char[size]);
+  buffer[0] = '\0';
+  TextConverter::CFStringToCstring(string, buffer.get(), long(size));
+  return new CString(buffer.get());
+}
+
+CString* CFStringToCString(CFStringRef string) {
+  if (!string) return nullptr;
+  // Four bytes per character plus the NUL: an empty translation still gets a
+  // buffer and so an empty text. Never less than the error text needs, so a
+  // short translation that cannot be converted is not cut to "Translat".
+  size_t size = size_t(CFStringGetLength(string)) * 4 + 1;
+  if (size < sizeof kTranslationError) size = sizeof kTranslationError;
+  return ConvertTranslation(string, size);
+}
+
+// ---- PPDXElement -------------------------------------------------------------
+
+PPDXElement::PPDXElement() = default;
+
+PPDXElement::PPDXElement(const char* keyword, CFStringRef translation, const bool& visible)
+    : mVisible(visible ? 1 : 0) {
+  if (keyword && *keyword) mKeyword = new CString(keyword);
+  if (translation) mTranslation = CFStringRef(CFRetain(translation));
+}
+
+PPDXElement::PPDXElement(Settings& settings, const long& id) {
+  mKeyword = GetSettingsString(settings, kKeywordTag, id);
+  if (mKeyword && mKeyword->Empty()) {
+    delete mKeyword;
+    mKeyword = nullptr;
+  }
+  mTranslation = GetSettingsCFString(settings, kTranslationTag, id);
+  uint32_t visible = 0;
+  if (PPDXGetFixed32(settings, kVisibleTag, id, visible)) mVisible = visible ? 1 : 0;
+  mPendingParent = GetSettingsString(settings, kParentNameTag, id);
+  if (mPendingParent && mPendingParent->Empty()) {
+    delete mPendingParent;
+    mPendingParent = nullptr;
+  }
+}
+
+PPDXElement::~PPDXElement() {
+  delete mKeyword;
+  delete mUserName;
+  delete mPendingParent;
+  if (mTranslation) CFRelease(mTranslation);
+}
+
+bool PPDXElement::OkayToDisplay(const _DISPLAY_OPTIONS_& mode) const {
+  switch (mode) {
+    case kDisplayVisibleParented:
+      return !IsOrphan() && IsVisible();
+    case kDisplayVisible:
+      return IsVisible();
+    case kDisplayParented:
+      return !IsOrphan();
+    default:
+      return true;
+  }
+}
+
+const char* PPDXElement::Keyword() const { return mKeyword ? (const char*)*mKeyword : nullptr; }
+
+const char* PPDXElement::UserName() {
+  if (!mTranslation) return nullptr;
+  if (!mUserName) mUserName = CFStringToCString(mTranslation);
+  return mUserName ? (const char*)*mUserName : nullptr;
+}
+
+const char* PPDXElement::PendingParentName() const {
+  return mPendingParent ? (const char*)*mPendingParent : nullptr;
+}
+
+void PPDXElement::ClearPendingParentName() {
+  delete mPendingParent;
+  mPendingParent = nullptr;
+}
+
+bool PPDXElement::operator==(const PPDXElement& other) const {
+  const char* a = Keyword();
+  const char* b = other.Keyword();
+  return a && b && std::strcmp(a, b) == 0;
+}
+
+bool PPDXElement::operator==(const char* keyword) const {
+  const char* a = Keyword();
+  return a && keyword && std::strcmp(a, keyword) == 0;
+}
+
+OSStatus PPDXElement::Save(Settings& settings, const long& id) {
+  if (const char* keyword = Keyword()) PPDXAddText(settings, kKeywordTag, id, keyword);
+
+  // The text name goes into the record as the system encoding gives it, cut
+  // at 511 bytes.
+  if (!mUserName && mTranslation) mUserName = ConvertTranslation(mTranslation, 512);
+  if (mUserName && (const char*)*mUserName) PPDXAddText(settings, kUserNameTag, id, *mUserName);
+
+  if (mTranslation) {
+    long size = 0;
+    unsigned char* bytes = CFStringToExternal(mTranslation, &size);
+    if (bytes) settings.Add(kTranslationTag, id, bytes, size);
+    delete[] bytes;
+  }
+
+  OSStatus status = PPDXAddFixed32(settings, kVisibleTag, id, mVisible);
+
+  // A parent not yet resolved keeps its name, so a save before the hierarchy
+  // pass loses no link.
+  const char* parentName = mParent ? mParent->Keyword() : PendingParentName();
+  if (parentName) status = PPDXAddText(settings, kParentNameTag, id, parentName);
+  return status;
+}
+
+// ---- groups ------------------------------------------------------------------
+
+PPDXGroup::PPDXGroup() = default;
+PPDXGroup::PPDXGroup(const char* keyword, CFStringRef translation, const bool& visible)
+    : PPDXElement(keyword, translation, visible) {}
+PPDXGroup::PPDXGroup(Settings& settings, const long& id) : PPDXElement(settings, id) {}
+PPDXGroup::~PPDXGroup() = default;
+
+OSStatus PPDXGroup::Save(Settings& settings, const long& id) {
+  OSStatus status = PPDXElement::Save(settings, id);
+  if (status == noErr) status = PPDXAddMarker(settings, kGroupMarkerTag, id);
+  return status;
+}
+
+PPDXRollDown::PPDXRollDown() : mControls(new PPDXControls) {}
+PPDXRollDown::PPDXRollDown(const char* keyword, CFStringRef translation, const bool& visible)
+    : PPDXGroup(keyword, translation, visible), mControls(new PPDXControls) {}
+PPDXRollDown::PPDXRollDown(Settings& settings, const long& id)
+    : PPDXGroup(settings, id), mControls(new PPDXControls) {}
+PPDXRollDown::~PPDXRollDown() { delete mControls; }
+
+OSStatus PPDXRollDown::Save(Settings& settings, const long& id) {
+  OSStatus status = PPDXElement::Save(settings, id);
+  if (status == noErr) status = PPDXAddMarker(settings, kRollDownMarkerTag, id);
+  return status;
+}
+
+PPDXScrollPane::PPDXScrollPane() : mRollDowns(new PPDXGroups) {}
+PPDXScrollPane::PPDXScrollPane(const char* keyword, CFStringRef translation, const bool& visible)
+    : PPDXGroup(keyword, translation, visible), mRollDowns(new PPDXGroups) {}
+PPDXScrollPane::PPDXScrollPane(Settings& settings, const long& id)
+    : PPDXGroup(settings, id), mRollDowns(new PPDXGroups) {}
+PPDXScrollPane::~PPDXScrollPane() { delete mRollDowns; }
+
+OSStatus PPDXScrollPane::Save(Settings& settings, const long& id) {
+  OSStatus status = PPDXElement::Save(settings, id);
+  if (status == noErr) status = PPDXAddMarker(settings, kScrollPaneMarkerTag, id);
+  return status;
+}
+
+// ---- property pages ---------------------------------------------------------
+
+PPDXProperty::PPDXProperty() = default;
+
+PPDXProperty::PPDXProperty(const char* keyword, CFStringRef translation, const bool& visible,
+                           const bool& showInPrintProp, const bool& showInApp)
+    : PPDXElement(keyword, translation, visible),
+      mShowInPrintProp(showInPrintProp ? 1 : 0),
+      mShowInApp(showInApp ? 1 : 0) {}
+
+PPDXProperty::PPDXProperty(Settings& settings, const long& id) : PPDXElement(settings, id) {
+  uint32_t value = 0;
+  if (!PPDXGetFixed32(settings, kShowInPrintPropTag, id, value)) return;
+  mShowInPrintProp = value ? 1 : 0;
+  if (PPDXGetFixed32(settings, kShowInAppTag, id, value)) mShowInApp = value ? 1 : 0;
+}
+
+PPDXProperty::~PPDXProperty() = default;
+
+OSStatus PPDXProperty::Save(Settings& settings, const long& id) {
+  OSStatus status = PPDXElement::Save(settings, id);
+  if (status == noErr) status = PPDXAddFixed32(settings, kShowInPrintPropTag, id, mShowInPrintProp);
+  if (status == noErr) status = PPDXAddFixed32(settings, kShowInAppTag, id, mShowInApp);
+  return status;
+}

@@ -1,0 +1,192 @@
+#include "PPDXGroups.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "PPDXElement.h"
+#include "PPDXTags.h"
+#include "Settings.h"
+
+using namespace PPDXTags;
+
+namespace {
+
+bool KeywordMatches(const char* elementKeyword, const char* keyword, bool exact) {
+  if (!elementKeyword || !keyword) return false;
+  return exact ? std::strcmp(elementKeyword, keyword) == 0
+               : std::strstr(elementKeyword, keyword) != nullptr;
+}
+
+// Reads a container's count; -1 when the record has none usable. A count the
+// record cannot hold makes `damaged` true.
+long ReadCount(Settings& settings, uint32_t tag, long id, bool& damaged) {
+  damaged = false;
+  uint32_t raw = 0;
+  if (!PPDXGetFixed32(settings, tag, id, raw)) return -1;
+  long count = int32_t(raw);
+  if (count < 1) return -1;
+  if (!PPDXCountFits(settings, count)) {
+    damaged = true;
+    return -1;
+  }
+  return count;
+}
+
+// Ids run from `first` for `count` elements; stops before the id range of a
+// signed 32-bit key would overflow.
+long LastId(long first, long count) {
+  int64_t last = int64_t(first) + int64_t(count) - 1;
+  return last > INT32_MAX ? INT32_MAX : long(last);
+}
+
+// The probe of one marker: 0 found, -5751 missing, anything else a failure.
+OSStatus Probe(Settings& settings, uint32_t tag, long id) {
+  long size = 0;
+  return settings.Get(tag, id, nullptr, size, false);
+}
+
+}  // namespace
+
+// ---- PPDXGroups ---------------------------------------------------------------
+
+PPDXGroups::PPDXGroups() : mCursor(mGroups.End()) {}
+
+PPDXGroups::PPDXGroups(Settings& settings) : mCursor(mGroups.End()) {
+  bool damaged = false;
+  long count = ReadCount(settings, kGroupCountTag, kGroupCountID, damaged);
+  if (damaged) mLastError = paramErr;
+  if (count < 1) return;
+  long last = LastId(kFirstGroupID, count);
+  for (long id = kFirstGroupID; id <= last; ++id) {
+    PPDXGroup* group = nullptr;
+    OSStatus status = Probe(settings, kGroupMarkerTag, id);
+    if (status == noErr) {
+      group = new (std::nothrow) PPDXGroup(settings, id);
+    } else if (status == kItemNotFound) {
+      status = Probe(settings, kRollDownMarkerTag, id);
+      if (status == noErr) {
+        group = new (std::nothrow) PPDXRollDown(settings, id);
+      } else if (status == kItemNotFound) {
+        if (Probe(settings, kScrollPaneMarkerTag, id) == noErr)
+          group = new (std::nothrow) PPDXScrollPane(settings, id);
+      }
+    }
+    if (group) Add(group);
+  }
+}
+
+PPDXGroups::~PPDXGroups() = default;
+
+void PPDXGroups::Add(PPDXGroup* group) {
+  mGroups.PushBack(group);
+  if (!group) return;
+  ++mTotal;
+  bool orphan = group->IsOrphan();
+  bool invisible = !group->IsVisible();
+  if (orphan) ++mOrphans;
+  if (invisible) ++mInvisible;
+  if (orphan && invisible) ++mBoth;
+}
+
+long PPDXGroups::Count() const {
+  return PPDXCountForMode(PPDXDisplayOptions::Get(), mTotal, mOrphans, mInvisible, mBoth);
+}
+
+PPDXGroup* PPDXGroups::Advance() {
+  _DISPLAY_OPTIONS_ mode = PPDXDisplayOptions::Get();
+  for (; mCursor != mGroups.End(); ++mCursor) {
+    PPDXGroup* group = (PPDXGroup*)*mCursor;
+    if (group && group->OkayToDisplay(mode)) return group;
+  }
+  return nullptr;
+}
+
+PPDXGroup* PPDXGroups::First() {
+  if (mGroups.Empty()) return nullptr;
+  mCursor = mGroups.Begin();
+  return Advance();
+}
+
+PPDXGroup* PPDXGroups::Next() {
+  if (mGroups.Empty() || mCursor == mGroups.End()) return nullptr;
+  ++mCursor;
+  return Advance();
+}
+
+PPDXGroup* PPDXGroups::Find(const char* keyword, const bool& exact) {
+  for (PointerListItr it = mGroups.Begin(); it != mGroups.End(); ++it) {
+    PPDXGroup* group = (PPDXGroup*)*it;
+    if (group && KeywordMatches(group->Keyword(), keyword, exact)) return group;
+  }
+  return nullptr;
+}
+
+OSStatus PPDXGroups::Save(Settings& settings) {
+  // Every group is saved whatever mode the caller is in: the count below is
+  // the total, and a filtered walk would leave groups out of the record.
+  StDisplayOptions all(kDisplayAll);
+  OSStatus status = PPDXAddFixed32(settings, kGroupCountTag, kGroupCountID, uint32_t(mGroups.Size()));
+  if (status != noErr) return status;
+  long id = kFirstGroupID;
+  for (PPDXGroup* group = First(); group; group = Next(), ++id) {
+    status = group->Save(settings, id);
+    if (status != noErr) break;
+  }
+  return status;
+}
+
+// ---- PPDXProperties ---------------------------------------------------------
+
+PPDXProperties::PPDXProperties() : mCursor(mPages.End()) {}
+
+PPDXProperties::PPDXProperties(Settings& settings) : mCursor(mPages.End()) {
+  bool damaged = false;
+  long count = ReadCount(settings, kPageCountTag, kPageCountID, damaged);
+  if (damaged) mLastError = paramErr;
+  if (count < 1) return;
+  long last = LastId(kFirstPageID, count);
+  for (long id = kFirstPageID; id <= last; ++id) {
+    if (PPDXProperty* page = new (std::nothrow) PPDXProperty(settings, id)) Add(page);
+  }
+}
+
+PPDXProperties::~PPDXProperties() = default;
+
+void PPDXProperties::Add(PPDXProperty* page) { mPages.PushBack(page); }
+
+PPDXProperty* PPDXProperties::Advance() {
+  for (; mCursor != mPages.End(); ++mCursor)
+    if (PPDXProperty* page = (PPDXProperty*)*mCursor) return page;
+  return nullptr;
+}
+
+PPDXProperty* PPDXProperties::First() {
+  if (mPages.Empty()) return nullptr;
+  mCursor = mPages.Begin();
+  return Advance();
+}
+
+PPDXProperty* PPDXProperties::Next() {
+  if (mPages.Empty() || mCursor == mPages.End()) return nullptr;
+  ++mCursor;
+  return Advance();
+}
+
+PPDXProperty* PPDXProperties::Find(const char* keyword, const bool& exact) {
+  if (!keyword) return nullptr;
+  for (PPDXProperty* page = First(); page; page = Next())
+    if (KeywordMatches(page->Keyword(), keyword, exact)) return page;
+  return nullptr;
+}
+
+OSStatus PPDXProperties::Save(Settings& settings) {
+  OSStatus status = PPDXAddFixed32(settings, kPageCountTag, kPageCountID, uint32_t(mPages.Size()));
+  if (status != noErr) return status;
+  long id = kFirstPageID;
+  for (PPDXProperty* page = First(); page; page = Next(), ++id) {
+    status = page->Save(settings, id);
+    if (status != noErr) break;
+  }
+  return status;
+}
