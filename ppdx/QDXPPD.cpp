@@ -1,0 +1,583 @@
+// The dialect document: construction and assembly around the parse, the main
+// loop with its header test and keyword dispatch, and the lines that declare
+// the hierarchy (pages, group names, parents, shortcuts).
+#include "QDXPPD.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CFBase.h"
+#include "CString.h"
+#include "Constraints.h"
+#include "FileMac.h"
+#include "KeywordTo_PPDControl.h"
+#include "PPDStream.h"
+#include "PPDXControl.h"
+#include "PPDXControls.h"
+#include "PPDXElement.h"
+#include "PPDXErrors.h"
+#include "PPDXGroups.h"
+#include "PPDXShortcuts.h"
+#include "TextConverter.h"
+
+namespace {
+
+// Sizes of the parser's fixed buffers: a line as the file stream delivers it
+// (up to two joined 255-byte halves and the NUL), and a token.
+constexpr size_t kLineSize = 511;
+constexpr size_t kTokenSize = 256;
+
+const char kFlagDelimiters[] = "|:\"";
+
+}  // namespace
+
+// The file stream of a parse, with two additions: a line can be put back so
+// that a handler may look at the next line without taking it, and a line the
+// stream cannot deliver whole (longer than 255 characters) ends the input for
+// good and is remembered so the document can report it. Every reader of the
+// parse, the base's string readers included, goes through GetLine here.
+class QDXPPD::LineSource : public PPDFileStream {
+ public:
+  explicit LineSource(PPDFile* file) : PPDFileStream(file, true) {}
+
+  bool GetLine(char* line) override {
+    if (mPending) {
+      mPending = false;
+      std::memcpy(line, mPendingText.c_str(), mPendingText.size() + 1);
+      return true;
+    }
+    line[0] = '\0';
+    if (mEnded) return false;
+    if (PPDFileStream::GetLine(line)) return true;
+    // The stream gives false at the end of the file, for a last line without
+    // a line break, and for a line too long for it; only in the last case
+    // are there bytes left behind the line.
+    mEnded = true;
+    char rest;
+    if (GetChar(rest)) {
+      mTooLong = true;
+      PPDStream piece(line, static_cast<long>(std::strlen(line)));
+      char keyword[kTokenSize];
+      const char* delimiters = " \t:";
+      size_t n = 0;
+      char c;
+      while (n < kTokenSize - 1 && piece.GetChar(c) && std::strchr(delimiters, c) == nullptr) {
+        keyword[n++] = c;
+      }
+      keyword[n] = '\0';
+      mTooLongKeyword = keyword;
+    }
+    line[0] = '\0';
+    return false;
+  }
+
+  void PutBack(const char* line) {
+    mPendingText = line;
+    mPending = true;
+  }
+
+  bool TooLong() const { return mTooLong; }
+  const char* TooLongKeyword() const { return mTooLongKeyword.c_str(); }
+
+ private:
+  bool mPending = false;
+  std::string mPendingText;
+  bool mEnded = false;
+  bool mTooLong = false;
+  std::string mTooLongKeyword;
+};
+
+// ---------------------------------------------------------------------------
+// GroupName
+
+GroupName::GroupName(const char* name, CFStringRef translation, bool visible)
+    : mName(new CString(name ? name : "")),
+      mTranslation(translation ? static_cast<CFStringRef>(CFRetain(translation)) : nullptr),
+      mTranslationText(CFStringToCString(translation)),
+      mVisible(visible) {}
+
+GroupName::~GroupName() {
+  delete mName;
+  delete mTranslationText;
+  if (mTranslation) CFRelease(mTranslation);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+QDXPPD::QDXPPD(CFURLRef ppd, const _PARSE_OPTIONS_& options, CFArrayRef names)
+    : PPDX(ppd, names), mParseOptions(options) {
+  if (mValidPrinterName) Build();
+}
+
+QDXPPD::QDXPPD(const FSSpec& ppd, const _PARSE_OPTIONS_& options, CFArrayRef names)
+    : PPDX(ppd, names), mParseOptions(options) {
+  if (mValidPrinterName) Build();
+}
+
+QDXPPD::QDXPPD(const _PARSE_OPTIONS_& options) : PPDX(), mParseOptions(options) { Build(); }
+
+QDXPPD::~QDXPPD() {
+  DeleteConstraintMaps();
+  delete mKeywordTable;
+  mKeywordTable = nullptr;
+  delete mRequires;
+  mRequires = nullptr;
+
+  // Every element must be reached, whatever the caller's display mode.
+  StDisplayOptions all(kDisplayAll);
+  if (mProperties) {
+    std::vector<PPDXProperty*> pages;
+    for (PPDXProperty* p = mProperties->First(); p; p = mProperties->Next()) pages.push_back(p);
+    for (PPDXProperty* p : pages) delete p;
+    delete mProperties;
+  }
+  if (mGroups) {
+    std::vector<PPDXGroup*> groups;
+    for (PPDXGroup* g = mGroups->First(); g; g = mGroups->Next()) groups.push_back(g);
+    for (PPDXGroup* g : groups) delete g;
+    delete mGroups;
+  }
+  if (mControls) {
+    std::vector<PPDXControl*> controls;
+    const PointerList& all = mControls->AllControls();
+    for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
+      controls.push_back(static_cast<PPDXControl*>(const_cast<void*>(*it)));
+    }
+    for (PPDXControl* c : controls) delete c;
+    delete mControls;
+  }
+  delete mQDFileVersion;
+  delete mQDVersion;
+  delete mShortcuts;
+  ClearGroupNameList();
+  ClearStringList(mShortcutNames);
+}
+
+void QDXPPD::Build() {
+  mProperties = new PPDXProperties();
+  mGroups = new PPDXGroups();
+  mControls = new PPDXControls();
+  // Each document interns its constraint texts in a pool of its own, so that
+  // another document's destruction cannot take them away.
+  mConstraintStrings = ConstraintStringPool::Create();
+  mKeywordTable = new KeywordTo_PPDControl();
+  mConstraints = new ConstraintForest();
+  mRequires = new ConstraintForest();
+  if (!mPPDFile) return;
+
+  Parse();
+
+  if (mProperties->Empty()) RecordError(NewError(25, nullptr, false));
+  if (mGroups->Empty()) RecordError(NewError(26, nullptr, false));
+  if (mControls->Empty()) RecordError(NewError(27, nullptr, false));
+}
+
+void QDXPPD::DeleteConstraintMaps() {
+  delete mConstraints;
+  mConstraints = nullptr;
+  if (mConstraintStrings) mConstraintStrings->Release();
+  mConstraintStrings = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+PPDXErrorObj* QDXPPD::NewError(short code, const char* keyword, bool fatal) {
+  if (keyword == nullptr) return new PPDXErrorObj(code, fatal);
+  return new PPDXErrorObj(code, CString(keyword), fatal);
+}
+
+void QDXPPD::RecordError(PPDXErrorObj* error) {
+  if (!error) return;
+  if (mErrors) {
+    mErrors->Add(error);
+  } else {
+    delete error;
+  }
+}
+
+bool QDXPPD::ReadLine(char* line) {
+  if (mSource) return mSource->GetLine(line);
+  line[0] = '\0';
+  return false;
+}
+
+void QDXPPD::UnreadLine(const char* line) {
+  if (mSource) mSource->PutBack(line);
+}
+
+CFStringRef QDXPPD::Translate(const char* text) const {
+  if (!mTextConverter || !text) return nullptr;
+  return mTextConverter->ConvertToCFString(text);
+}
+
+void QDXPPD::ReadCode(PPDStream& line, unsigned char*& code, long& length) {
+  code = nullptr;
+  length = 0;
+  std::string text;
+  if (GetPostscriptString(line, text) == 0 || text.empty()) return;
+  code = static_cast<unsigned char*>(std::malloc(text.size()));
+  if (!code) return;
+  std::memcpy(code, text.data(), text.size());
+  length = static_cast<long>(text.size());
+}
+
+void QDXPPD::ClearStringList(PointerList& list) {
+  for (PointerListItr it = list.Begin(); it != list.End(); ++it) {
+    delete static_cast<CString*>(const_cast<void*>(*it));
+  }
+  list.MakeEmpty();
+}
+
+void QDXPPD::ClearGroupNameList() {
+  for (PointerListItr it = mGroupNames.Begin(); it != mGroupNames.End(); ++it) {
+    delete static_cast<GroupName*>(const_cast<void*>(*it));
+  }
+  mGroupNames.MakeEmpty();
+}
+
+const char* QDXPPD::DialectFileVersion() const {
+  return mQDFileVersion ? static_cast<const char*>(*mQDFileVersion) : nullptr;
+}
+
+const char* QDXPPD::DialectVersion() const {
+  return mQDVersion ? static_cast<const char*>(*mQDVersion) : nullptr;
+}
+
+bool QDXPPD::GetFileSpec(FSSpec& out) const {
+  if (!mPPDFile) return false;
+  mPPDFile->getFileInfo(&out);
+  return true;
+}
+
+bool QDXPPD::operator==(const QDXPPD& other) const {
+  if (!mPPDFile || !other.mPPDFile) return false;
+  short volumeA = 0, volumeB = 0;
+  long dirA = 0, dirB = 0;
+  char nameA[64] = {0}, nameB[64] = {0};
+  mPPDFile->getFileInfo(&volumeA, &dirA, nameA);
+  other.mPPDFile->getFileInfo(&volumeB, &dirB, nameB);
+  if (volumeA != volumeB || dirA != dirB || std::strcmp(nameA, nameB) != 0) return false;
+  const char* a = PCFileName();
+  const char* b = other.PCFileName();
+  if (!a || !b) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Main loop
+
+void QDXPPD::Parse() {
+  if (!mProperties || !mGroups || !mControls) {
+    // Without its containers nothing can be placed; going on would only
+    // dereference them.
+    RecordError(NewError(1, nullptr, true));
+    return;
+  }
+  if (!mPPDFile) {
+    mKeywordTable->EndInsertion();
+    return;
+  }
+
+  LineSource stream(mPPDFile);
+  if (stream.Bad()) {
+    RecordError(NewError(18, nullptr, true));
+    mKeywordTable->EndInsertion();
+    return;
+  }
+  mSource = &stream;
+  SetLineSource(&stream);
+
+  PPDXErrorObj* headerError = nullptr;
+  char token[kTokenSize];
+  if (NextToken(stream, token, " \t:", true)) headerError = TestPPDFile(stream, token);
+
+  char line[kLineSize];
+  while (headerError == nullptr && ReadLine(line)) {
+    PPDStream ls(line, static_cast<long>(std::strlen(line)));
+    char keyword[kTokenSize];
+    if (!NextToken(ls, keyword, " \t:", true) || keyword[0] == '\0') continue;
+
+    PPDXErrorObj* error = nullptr;
+    if (std::strcmp(keyword, "*UIConstraints") == 0 ||
+        std::strcmp(keyword, "*%QDXUIConstraints") == 0) {
+      error = ParseUIConstraint(ls, false);
+    } else if (std::strcmp(keyword, "*%QDXUIRequires") == 0) {
+      error = ParseUIConstraint(ls, true);
+    } else if (std::strcmp(keyword, "*%QDXPropPage") == 0) {
+      error = ParsePropertyPage(ls);
+    } else if (std::strcmp(keyword, "*%QDXGroupName") == 0) {
+      error = ParseGroupName(ls);
+    } else if (std::strcmp(keyword, "*%QDXParent") == 0) {
+      error = ParseParent(ls);
+    } else if (std::strcmp(keyword, "*%QDXFlags") == 0) {
+      error = ParseControl(ls);
+    } else if (std::strcmp(keyword, "*%QDShortcut") == 0) {
+      error = ParseShortcut(ls);
+    } else if (std::strcmp(keyword, "*%QDXSpecialOption") == 0) {
+      error = ParseSpecialOption(ls);
+    } else if (std::strcmp(keyword, "*%QDXJobNote") == 0) {
+      error = ParseJobNote(ls);
+    } else {
+      error = ParsePSKeywords(ls, keyword);
+    }
+    if (error) {
+      bool stop = error->IsFatal() || mAllErrorsFatal;
+      RecordError(error);
+      if (stop) break;
+    }
+  }
+
+  // A line the stream could not deliver whole ends the parse; say so, so
+  // the document does not pass as complete.
+  if (stream.TooLong()) {
+    const char* keyword = stream.TooLongKeyword();
+    RecordError(NewError(18, keyword[0] ? keyword : nullptr, true));
+  }
+
+  ResolveShortcuts();
+  ClearStringList(mShortcutNames);
+  CollectOrphanGroups();
+  ClearGroupNameList();
+  SetLineSource(nullptr);
+  mSource = nullptr;
+  RecordError(headerError);
+  mKeywordTable->EndInsertion();
+}
+
+PPDXErrorObj* QDXPPD::TestPPDFile(PPDStream& stream, const char* firstToken) {
+  if (firstToken && std::strcmp(firstToken, "*PPD-Adobe") == 0) {
+    char version[kTokenSize];
+    if (GetQuotedString(stream, version, kTokenSize) > 0 && std::strcmp(version, "4.3") == 0) {
+      SetValidPPD(true);
+      return nullptr;
+    }
+  }
+  return NewError(28, nullptr, true);
+}
+
+PPDXErrorObj* QDXPPD::ParsePSKeywords(PPDStream& line, const char* keyword) {
+  char text[kTokenSize];
+  if (std::strcmp(keyword, "*%QDFileVersion") == 0 || std::strcmp(keyword, "*%QDVersion") == 0) {
+    if (!NextToken(line, text, "\n\r", true)) text[0] = '\0';
+    CString*& target =
+        std::strcmp(keyword, "*%QDFileVersion") == 0 ? mQDFileVersion : mQDVersion;
+    delete target;
+    target = new CString(text);
+    return nullptr;
+  }
+  if (std::strcmp(keyword, "*OpenGroup") == 0) {
+    if (!NextToken(line, text, "/:", true) || std::strcmp(text, "InstallableOptions") != 0) {
+      return nullptr;
+    }
+    mInstallableOptions = true;
+    if (!mInstallableRollDown && mGroups) {
+      char translation[kTokenSize];
+      CFStringRef name = nullptr;
+      if (NextToken(line, translation, "/:", false)) name = Translate(translation);
+      mInstallableRollDown = new PPDXRollDown("InstallableOptions", name, true);
+      if (name) CFRelease(name);
+      mGroups->Add(mInstallableRollDown);
+    }
+    return nullptr;
+  }
+  if (std::strcmp(keyword, "*CloseGroup") == 0) {
+    if (NextToken(line, text, "/:", true) && std::strcmp(text, "InstallableOptions") == 0) {
+      mInstallableOptions = false;
+    }
+    return nullptr;
+  }
+  return PPDX::ParsePSKeywords(line, keyword);
+}
+
+// ---------------------------------------------------------------------------
+// Pages, group names and parents
+
+namespace {
+
+// Calls `take` with every non-empty word of the rest of `s`, split at the
+// delimiters. Each call of the tokenizer consumes at least one character, so
+// the walk ends with the stream; an empty piece between two delimiters does
+// not end it early.
+template <typename Take>
+void ForEachWord(PPDX& doc, PPDStream& s, const char* delimiters, Take take) {
+  char word[kTokenSize];
+  while (s.PeekChar() != -1) {
+    if (!doc.NextToken(s, word, delimiters, true)) continue;
+    if (word[0] != '\0') take(word);
+  }
+}
+
+}  // namespace
+
+PPDXErrorObj* QDXPPD::ParsePropertyPage(PPDStream& line) {
+  char name[kTokenSize];
+  if (!NextToken(line, name, "/:", true) || name[0] == '\0') return NewError(4, nullptr, false);
+  if (mProperties->Find(name, true)) return NewError(23, nullptr, false);
+  char translation[kTokenSize];
+  if (!NextToken(line, translation, ":", false)) return nullptr;
+
+  bool visible = false, showInPrintProp = true, showInApp = true;
+  ForEachWord(*this, line, kFlagDelimiters, [&](const char* word) {
+    if (std::strcmp(word, "True") == 0) visible = true;
+    else if (std::strcmp(word, "App") == 0) showInPrintProp = false;
+    else if (std::strcmp(word, "Prop") == 0) showInApp = false;
+  });
+  if (!visible && !ParseHidden()) return nullptr;
+
+  CFStringRef text = Translate(translation);
+  mProperties->Add(new PPDXProperty(name, text, visible, showInPrintProp, showInApp));
+  if (text) CFRelease(text);
+  return nullptr;
+}
+
+PPDXErrorObj* QDXPPD::ParseGroupName(PPDStream& line) {
+  char name[kTokenSize];
+  if (!NextToken(line, name, "/:", true) || name[0] == '\0') return NewError(12, "", false);
+  if (mGroups->Find(name, true)) return NewError(23, name, false);
+  char translation[kTokenSize];
+  if (!NextToken(line, translation, ":", false)) return nullptr;
+
+  bool visible = false;
+  ForEachWord(*this, line, kFlagDelimiters, [&](const char* word) {
+    if (std::strcmp(word, "True") == 0) visible = true;
+  });
+  if (!visible && !ParseHidden()) return nullptr;
+
+  CFStringRef text = Translate(translation);
+  AddGroupNameToList(name, text, visible);
+  if (text) CFRelease(text);
+  return nullptr;
+}
+
+void QDXPPD::AddGroupNameToList(const char* name, CFStringRef translation, bool visible) {
+  if (!mGroups || !name) return;
+  if (mGroups->Find(name, true)) return;
+  if (mProperties && mProperties->Find(name, true)) return;
+  mGroupNames.PushBack(new GroupName(name, translation, visible));
+}
+
+GroupName* QDXPPD::FindGroupNameFromList(const char* name) {
+  if (!name) return nullptr;
+  for (PointerListItr it = mGroupNames.Begin(); it != mGroupNames.End(); ++it) {
+    GroupName* g = static_cast<GroupName*>(const_cast<void*>(*it));
+    if (g && g->mName && std::strcmp(*g->mName, name) == 0) return g;
+  }
+  return nullptr;
+}
+
+PPDXErrorObj* QDXPPD::ParseParent(PPDStream& line) {
+  char child[kTokenSize];
+  if (!NextToken(line, child, "/:", true) || child[0] == '\0') return NewError(15, nullptr, false);
+  char parent[kTokenSize];
+  if (!NextToken(line, parent, "/:", true) || parent[0] == '\0') return NewError(15, child, false);
+
+  enum { kNone, kScrollPane, kRollDown } kind = kNone;
+  bool visible = false;
+  ForEachWord(*this, line, kFlagDelimiters, [&](const char* word) {
+    if (std::strcmp(word, "True") == 0) visible = true;
+    else if (std::strcmp(word, "Scrollpane") == 0) kind = kScrollPane;
+    else if (std::strcmp(word, "Rolldown") == 0) kind = kRollDown;
+  });
+  if (kind == kNone) return nullptr;
+  if (!visible && !ParseHidden()) return nullptr;
+  GroupName* declared = FindGroupNameFromList(child);
+  if (!declared) return nullptr;
+
+  if (kind == kScrollPane) {
+    PPDXProperty* page = mProperties->Find(parent, true);
+    if (!page) return NewError(14, parent, false);
+    PPDXScrollPane* pane = new PPDXScrollPane(*declared->mName, declared->mTranslation, visible);
+    pane->SetParent(page);
+    page->SetScrollDown(pane);
+    mGroups->Add(pane);
+    return nullptr;
+  }
+  PPDXScrollPane* pane = dynamic_cast<PPDXScrollPane*>(mGroups->Find(parent, true));
+  if (!pane) return NewError(14, parent, false);
+  PPDXRollDown* rollDown = new PPDXRollDown(*declared->mName, declared->mTranslation, visible);
+  rollDown->SetParent(pane);
+  if (pane->RollDowns()) pane->RollDowns()->Add(rollDown);
+  mGroups->Add(rollDown);
+  return nullptr;
+}
+
+PPDXGroup* QDXPPD::FindAndCreateParent(const char* name) {
+  if (!mGroups) return nullptr;
+  GroupName* declared = FindGroupNameFromList(name);
+  if (!declared) return nullptr;
+  if (PPDXGroup* existing = mGroups->Find(name, true)) return existing;
+  PPDXGroup* group = new PPDXGroup(*declared->mName, declared->mTranslation, declared->mVisible);
+  mGroups->Add(group);
+  return group;
+}
+
+void QDXPPD::CollectOrphanGroups() {
+  if (ParseOrphans() && mGroups) {
+    for (PointerListItr it = mGroupNames.Begin(); it != mGroupNames.End(); ++it) {
+      GroupName* g = static_cast<GroupName*>(const_cast<void*>(*it));
+      if (!g || !g->mName || mGroups->Find(*g->mName, true)) continue;
+      mGroups->Add(new PPDXGroup(*g->mName, g->mTranslation, g->mVisible));
+    }
+  }
+  ClearGroupNameList();
+}
+
+// ---------------------------------------------------------------------------
+// Placing controls
+
+void QDXPPD::SetupControl(PPDXGroup* group, PPDXControl* control, bool report) {
+  if (!control || !mControls) return;
+  if (!group) {
+    if (mInstallableOptions && mInstallableRollDown) {
+      group = mInstallableRollDown;
+    } else if (!ParseOrphans()) {
+      mControls->Add(control);
+      return;
+    }
+  }
+  if (PPDXRollDown* rollDown = dynamic_cast<PPDXRollDown*>(group)) {
+    if (rollDown->Controls()) {
+      control->SetParent(rollDown);
+      rollDown->Controls()->Add(control);
+    }
+    mControls->Add(control);
+    return;
+  }
+  if (report) RecordError(NewError(29, control->Keyword(), false));
+  mControls->Add(control);
+}
+
+// ---------------------------------------------------------------------------
+// Shortcuts
+
+PPDXErrorObj* QDXPPD::ParseShortcut(PPDStream& line) {
+  char text[kTokenSize];
+  if (!NextToken(line, text, "\n\r", true) || text[0] == '\0') return nullptr;
+  if (!PPDXControl::ValidKeyword(text)) return NewError(19, text, false);
+  mShortcutNames.PushBack(new CString(text));
+  return nullptr;
+}
+
+void QDXPPD::ResolveShortcuts() {
+  if (!mControls) return;
+  PointerList found;
+  for (PointerListItr it = mShortcutNames.Begin(); it != mShortcutNames.End(); ++it) {
+    const CString* name = static_cast<const CString*>(*it);
+    if (!name) continue;
+    CNTL_TYPE type = kNoControlType;
+    PPDXControl* control = mControls->Find(*name, type, true);
+    if (control) {
+      found.PushBack(control);
+    } else {
+      RecordError(NewError(19, *name, false));
+    }
+  }
+  delete mShortcuts;
+  mShortcuts = new PPDXShortcuts(found);
+  ClearStringList(mShortcutNames);
+}
