@@ -1,0 +1,140 @@
+// The per-user printer-address list and the bundle's supported-printer list.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PDEBundle.h"
+#include "PDEFixture.h"
+#include "PropertyListFile.h"
+
+using namespace pdetest;
+
+namespace {
+
+void WriteList(const TempHome& home, const std::string& body) {
+  std::filesystem::create_directories(home.Path() + "/Library/Preferences");
+  std::ofstream(home.ListPath()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" << body
+                                 << "</plist>\n";
+}
+
+TEST(PrinterAddressList, AddFindAndSaveInAFreshHome) {
+  TempHome home;
+  {
+    QDXVantrelPrinterPList list;
+    ASSERT_TRUE(list.Valid());
+    EXPECT_EQ(CFArrayGetCount(list.List()), 0);
+    EXPECT_TRUE(list.Add(CFSTR("Studio Printer"), CFSTR("10.0.0.5"), true));
+    EXPECT_TRUE(list.Add(CFSTR("Proof"), CFSTR("proof.local"), false));
+    EXPECT_EQ(CFArrayGetCount(list.List()), 6);
+    // A listed printer, in another letter case: replaced in place, name kept.
+    EXPECT_TRUE(list.Add(CFSTR("STUDIO printer"), CFSTR("10.0.0.6"), false));
+    EXPECT_EQ(CFArrayGetCount(list.List()), 6);
+    EXPECT_EQ(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(list.List(), 0))), "Studio Printer");
+    EXPECT_FALSE(list.setIPEnabled(CFSTR("Unknown"), true));
+    EXPECT_EQ(CFArrayGetCount(list.List()), 6);
+    EXPECT_TRUE(list.setIPEnabled(CFSTR("proof"), true));
+    ASSERT_TRUE(list.Save());
+  }
+  QDXVantrelPrinterPList again;
+  EXPECT_EQ(Text(again.Find(CFSTR("studio PRINTER"))), "10.0.0.6");
+  EXPECT_FALSE(again.getIPEnabled(CFSTR("Studio Printer")));
+  EXPECT_TRUE(again.getIPEnabled(CFSTR("Proof")));
+  EXPECT_EQ(again.Find(CFSTR("Unknown")), nullptr);
+  EXPECT_FALSE(again.getIPEnabled(CFSTR("Unknown")));
+  bool found = true;
+  EXPECT_EQ(again.Exists(CFSTR("PROOF"), found), 3);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(again.Exists(CFSTR("Unknown"), found), 6);
+  EXPECT_FALSE(found);
+}
+
+TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
+  struct Case {
+    const char* name;
+    const char* body;
+    CFIndex count;  // entries kept
+  } cases[] = {
+      {"dictionary root", "<dict><key>A</key><string>x</string></dict>", 0},
+      {"not a property list", "<array><string>A</", 0},
+      {"incomplete trailing triple",
+       "<array><string>A</string><string>1.1.1.1</string><true/><string>B</string><string>2.2.2.2</string></array>", 3},
+      {"wrong types", "<array><integer>5</integer><string>h</string><true/>"
+                      "<string>C</string><integer>7</integer><string>yes</string></array>", 6},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    WriteList(home, c.body);
+    QDXVantrelPrinterPList list;
+    ASSERT_TRUE(list.Valid()) << c.name;
+    EXPECT_EQ(CFArrayGetCount(list.List()), c.count) << c.name;
+    EXPECT_EQ(list.Find(CFSTR("B")), nullptr) << c.name;
+    // C is listed but its address and flag are not a string and a Boolean.
+    EXPECT_EQ(list.Find(CFSTR("C")), nullptr) << c.name;
+    EXPECT_FALSE(list.getIPEnabled(CFSTR("C"))) << c.name;
+    // Adding after the damage keeps the list in step.
+    EXPECT_TRUE(list.Add(CFSTR("B"), CFSTR("3.3.3.3"), true)) << c.name;
+    EXPECT_EQ(Text(list.Find(CFSTR("b"))), "3.3.3.3") << c.name;
+    EXPECT_TRUE(list.getIPEnabled(CFSTR("B"))) << c.name;
+    EXPECT_EQ(CFArrayGetCount(list.List()) % 3, 0) << c.name;
+  }
+}
+
+TEST(PrinterAddressList, MissingHomeFallsBackToThePasswordDatabase) {
+  TempHome home;  // restores HOME afterwards
+  unsetenv("HOME");
+  struct passwd* entry = getpwuid(getuid());
+  std::string expected = entry && entry->pw_dir ? entry->pw_dir : "";
+  EXPECT_EQ(PropertyListFile::HomeFolder(), expected);
+  setenv("HOME", "", 1);
+  EXPECT_EQ(PropertyListFile::HomeFolder(), expected);
+}
+
+TEST(PrinterAddressList, FileWithoutAURLSavesNothing) {
+  PropertyListFile file(static_cast<CFURLRef>(nullptr), CFSTR("x.plist"), kCFPropertyListImmutable);
+  EXPECT_FALSE(file.Valid());
+  CFArrayRef empty = CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks);
+  EXPECT_FALSE(file.Save(empty));
+  CFRelease(empty);
+}
+
+TEST(PrinterListFile, SupportedNamesFromTheBundle) {
+  ASSERT_NE(FixtureBundle(), nullptr);
+  CFURLRef contents = CreatePDEContentsURL(GetBundleID());
+  ASSERT_NE(contents, nullptr);
+  PrinterListFile list(contents, kCFPropertyListImmutable);
+  ASSERT_TRUE(list.Valid());
+  ASSERT_NE(list.Get(), nullptr);
+  ASSERT_EQ(CFArrayGetCount(list.Get()), 2);  // the integer entry is left out
+  EXPECT_EQ(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(list.Get(), 1))), "VX9000.PPD");
+  CFRelease(contents);
+
+  struct Case {
+    const char* name;
+    const char* body;
+  } bad[] = {
+      {"no PCFILENAME", "<dict><key>Other</key><array/></dict>"},
+      {"PCFILENAME not an array", "<dict><key>PCFILENAME</key><string>VX7000.PPD</string></dict>"},
+      {"array root", "<array><string>VX7000.PPD</string></array>"},
+      {"garbage", "<dict><key>PCFILENAME"},
+  };
+  for (const Case& c : bad) {
+    char folder[] = "/tmp/qdxlist.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::ofstream(std::string(folder) + "/PrinterList.plist") << "<plist version=\"1.0\">" << c.body << "</plist>";
+    CFURLRef url = PathURL(folder, true);
+    PrinterListFile file(url, kCFPropertyListImmutable);
+    EXPECT_FALSE(file.Valid()) << c.name;
+    EXPECT_EQ(file.Get(), nullptr) << c.name;
+    CFRelease(url);
+    std::filesystem::remove_all(folder);
+  }
+  CFURLRef nowhere = PathURL("/no/such/Contents", true);
+  EXPECT_FALSE(PrinterListFile(nowhere, kCFPropertyListImmutable).Valid());
+  CFRelease(nowhere);
+}
+
+}  // namespace
