@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ResourceFiles.h>
+#include <Resources.h>
+
 #include "PPDXErrors.h"
 
 TEST(CError, FieldsAndComparison) {
@@ -67,4 +70,25 @@ TEST(PPDXErrors, WalkInOrderAndStayAtEnd) {
   // A new walk starts again at the first.
   EXPECT_EQ(list.First(), &a);
   EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(PPDXErrorObj, DescriptionFromStringList) {
+  UnregisterIndStrings(kPPDXErrorStringsID);
+  EXPECT_EQ(PPDXErrorObj(28, true).Description(), nullptr);  // no list reachable
+
+  RegisterIndStrings(kPPDXErrorStringsID, {"first", "", "third"});
+  ResFileRefNum before = CurResFile();
+  EXPECT_STREQ(PPDXErrorObj(1, CString("*K"), false).Description(), "first");
+  EXPECT_EQ(PPDXErrorObj(2, false).Description(), nullptr);   // empty text
+  EXPECT_STREQ(PPDXErrorObj(3, false).Description(), "third");
+  EXPECT_EQ(PPDXErrorObj(4, false).Description(), nullptr);   // past the list
+  EXPECT_EQ(PPDXErrorObj(-1, false).Description(), nullptr);
+  EXPECT_EQ(CurResFile(), before);
+
+  // The built-in texts: one for every code the parser uses.
+  PPDXErrors::RegisterDescriptions();
+  for (short code : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18, 19, 21, 23, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36})
+    EXPECT_NE(PPDXErrorObj(code, false).Description(), nullptr) << code;
+  for (short code : {2, 3, 13, 17, 20, 22, 24, 30, 37}) EXPECT_EQ(PPDXErrorObj(code, false).Description(), nullptr) << code;
+  UnregisterIndStrings(kPPDXErrorStringsID);
 }
