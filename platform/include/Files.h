@@ -25,7 +25,8 @@ inline constexpr long fsRtDirID = 2;
 inline constexpr unsigned kMaxFileNameBytes = 63;
 
 // Packed as the platform keeps it: 2 + 4 + 64 = 70 bytes, volume and
-// directory in host order.
+// directory in host order. parID sits at offset 2: read it by value
+// (SInt32(spec.parID)), never bind a reference or pointer to it.
 #pragma pack(push, 2)
 struct FSSpec {
   SInt16 vRefNum;
