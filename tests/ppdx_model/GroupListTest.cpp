@@ -1,0 +1,264 @@
+// Group and page lists: counts and walks by display mode, finders, the one
+// cursor, and their save into a record and rebuild from it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "PPDXElement.h"
+#include "PPDXGroups.h"
+#include "PPDXTags.h"
+#include "PPDXTypes.h"
+#include "Settings.h"
+
+using namespace PPDXTags;
+
+namespace {
+
+class GroupListTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PPDXDisplayOptions::Set(0); }
+
+  // One visible group with a parent, one visible orphan, one invisible orphan.
+  void MakeMixed(PPDXGroups& groups) {
+    auto parented = std::make_unique<PPDXRollDown>("*PaperSize", nullptr, true);
+    parented->SetParent(&mPane);
+    groups.Add(parented.get());
+    mOwned.push_back(std::move(parented));
+    mOwned.push_back(std::make_unique<PPDXScrollPane>("*VPColor", nullptr, true));
+    groups.Add(mOwned.back().get());
+    mOwned.push_back(std::make_unique<PPDXGroup>("*Hidden", nullptr, false));
+    groups.Add(mOwned.back().get());
+  }
+
+  std::vector<const char*> Walk(PPDXGroups& groups) {
+    std::vector<const char*> seen;
+    for (PPDXGroup* g = groups.First(); g; g = groups.Next()) seen.push_back(g->Keyword());
+    return seen;
+  }
+
+  PPDXScrollPane mPane{"*Pane", nullptr, true};
+  std::vector<std::unique_ptr<PPDXGroup>> mOwned;
+};
+
+}  // namespace
+
+TEST_F(GroupListTest, CountsAndWalksFollowTheDisplayMode) {
+  PPDXGroups groups;
+  MakeMixed(groups);
+  const struct {
+    _DISPLAY_OPTIONS_ mode;
+    long count;
+    std::vector<std::string> walk;
+  } cases[] = {
+      {0, 1, {"*PaperSize"}},
+      {1, 2, {"*PaperSize", "*VPColor"}},
+      {2, 1, {"*PaperSize"}},
+      {3, 3, {"*PaperSize", "*VPColor", "*Hidden"}},
+      {7, 0, {"*PaperSize", "*VPColor", "*Hidden"}},  // shown by the filter, counted as none
+  };
+  for (const auto& c : cases) {
+    PPDXDisplayOptions::Set(c.mode);
+    EXPECT_EQ(groups.Count(), c.count) << "mode " << c.mode;
+    EXPECT_EQ(groups.Empty(), c.count == 0);
+    std::vector<std::string> walked;
+    for (const char* k : Walk(groups)) walked.push_back(k);
+    EXPECT_EQ(walked, c.walk) << "mode " << c.mode;
+  }
+}
+
+TEST_F(GroupListTest, CountersKeepTheStateAtAdding) {
+  PPDXGroups groups;
+  PPDXGroup late("*Late", nullptr, true);
+  groups.Add(&late);
+  late.SetParent(&mPane);  // after adding: the counters still see an orphan
+  EXPECT_EQ(groups.Count(), 0);
+  PPDXDisplayOptions::Set(3);
+  EXPECT_EQ(groups.Count(), 1);
+}
+
+TEST_F(GroupListTest, EmptyListsAndTheEndOfAWalk) {
+  PPDXGroups groups;
+  PPDXProperties pages;
+  EXPECT_EQ(groups.First(), nullptr);
+  EXPECT_EQ(groups.Next(), nullptr);
+  EXPECT_EQ(groups.Count(), 0);
+  EXPECT_TRUE(groups.Empty());
+  EXPECT_EQ(pages.First(), nullptr);
+  EXPECT_EQ(pages.Next(), nullptr);
+  EXPECT_TRUE(pages.Empty());
+
+  PPDXGroup only("*Only", nullptr, true);
+  only.SetParent(&mPane);
+  groups.Add(nullptr);  // a null entry is skipped by the walk
+  groups.Add(&only);
+  EXPECT_EQ(groups.Next(), nullptr);  // no walk started yet
+  EXPECT_EQ(groups.First(), &only);
+  EXPECT_EQ(groups.Next(), nullptr);
+  EXPECT_EQ(groups.Next(), nullptr);  // stays at the end
+  EXPECT_EQ(groups.Count(), 1);
+}
+
+TEST_F(GroupListTest, FindIsExactOrContainingAndCaseSensitive) {
+  PPDXGroups groups;
+  MakeMixed(groups);
+  PPDXDisplayOptions::Set(0);  // Find ignores the display mode
+  const struct {
+    const char* text;
+    bool exact;
+    const char* found;
+  } cases[] = {
+      {"*Paper", false, "*PaperSize"}, {"*Paper", true, nullptr},     {"*PaperSize", true, "*PaperSize"},
+      {"Hidden", false, "*Hidden"},    {"*paper", false, nullptr},    {"*Hidden", true, "*Hidden"},
+      {nullptr, false, nullptr},       {"*VPColor2", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    PPDXGroup* g = groups.Find(c.text, c.exact);
+    EXPECT_EQ(g ? std::string(g->Keyword()) : "<none>", c.found ? c.found : "<none>")
+        << (c.text ? c.text : "null") << " exact " << c.exact;
+  }
+  // Find leaves the walk where it was.
+  EXPECT_NE(groups.First(), nullptr);
+  groups.Find("*Hidden", true);
+  EXPECT_EQ(groups.Next(), nullptr);
+}
+
+TEST_F(GroupListTest, GroupsRoundTripInOrderAndKind) {
+  PPDXGroups groups;
+  MakeMixed(groups);
+  PPDXDisplayOptions::Set(0);
+  Settings settings;
+  ASSERT_EQ(groups.Save(settings), noErr);
+  EXPECT_EQ(PPDXDisplayOptions::Get(), 0u);  // the mode is put back
+
+  uint32_t count = 0;
+  ASSERT_TRUE(PPDXGetFixed32(settings, kGroupCountTag, kGroupCountID, count));
+  EXPECT_EQ(count, 3u);
+  for (long id : {4001L, 4002L, 4003L}) {
+    long size = 0;
+    EXPECT_EQ(settings.Get(kKeywordTag, id, nullptr, size, false), noErr) << id;
+  }
+
+  PPDXGroups rebuilt(settings);
+  EXPECT_EQ(rebuilt.LastError(), noErr);
+  ASSERT_EQ(rebuilt.Size(), 3);
+  PPDXDisplayOptions::Set(3);
+  std::vector<PPDXGroup*> back;
+  for (PPDXGroup* g = rebuilt.First(); g; g = rebuilt.Next()) back.push_back(g);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_NE(dynamic_cast<PPDXRollDown*>(back[0]), nullptr);
+  EXPECT_NE(dynamic_cast<PPDXScrollPane*>(back[1]), nullptr);
+  EXPECT_EQ(typeid(*back[2]), typeid(PPDXGroup));
+  for (size_t i = 0; i < back.size(); ++i) EXPECT_STREQ(back[i]->Keyword(), mOwned[i]->Keyword());
+  // The pending parent name makes the first one count as parented.
+  EXPECT_STREQ(back[0]->PendingParentName(), "*Pane");
+  PPDXDisplayOptions::Set(0);
+  EXPECT_EQ(rebuilt.Count(), 1);
+  for (PPDXGroup* g : back) delete g;
+}
+
+TEST_F(GroupListTest, AGroupWithoutMarkerIsSkipped) {
+  PPDXGroups groups;
+  MakeMixed(groups);
+  Settings settings;
+  ASSERT_EQ(groups.Save(settings), noErr);
+  ASSERT_EQ(settings.Remove(kScrollPaneMarkerTag, 4002), noErr);
+  PPDXGroups rebuilt(settings);
+  PPDXDisplayOptions::Set(3);
+  std::vector<std::string> kinds;
+  for (PPDXGroup* g = rebuilt.First(); g; g = rebuilt.Next()) {
+    kinds.push_back(g->Keyword());
+    delete g;
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"*PaperSize", "*Hidden"}));
+}
+
+TEST_F(GroupListTest, CountsAreBoundedByTheRecord) {
+  // The record holds five items: the two counts and one group's three.
+  const struct {
+    int32_t count;
+    long groups, pages;
+    bool damaged;
+  } cases[] = {
+      {0, 0, 0, false}, {-5, 0, 0, false}, {3, 1, 3, false},  // ids without items: skipped, or empty pages
+      {6, 0, 0, true},
+      // Above 10000 the page count reads as a record of the other byte
+      // order: 0x40000000 then stands for 64, still more than the record holds.
+      {0x40000000, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    Settings settings;
+    PPDXGroup one("*One", nullptr, true);
+    ASSERT_EQ(one.Save(settings, 4001), noErr);
+    int32_t count = c.count;
+    settings.Add(kGroupCountTag, kGroupCountID, &count, 4);
+    settings.Add(kPageCountTag, kPageCountID, &count, 4);
+    auto start = std::chrono::steady_clock::now();
+    PPDXGroups groups(settings);
+    PPDXProperties pages(settings);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(groups.Size(), c.groups) << c.count;
+    EXPECT_EQ(pages.Count(), c.pages) << c.count;
+    EXPECT_EQ(groups.LastError() != noErr, c.damaged) << c.count;
+    EXPECT_EQ(pages.LastError() != noErr, c.damaged) << c.count;
+    PPDXDisplayOptions::Set(3);
+    for (PPDXGroup* g = groups.First(); g; g = groups.Next()) delete g;
+    for (PPDXProperty* p = pages.First(); p; p = pages.Next()) delete p;
+  }
+
+  // Without the page count nothing is swapped: the largest count is refused.
+  Settings settings;
+  int32_t huge = 0x7FFFFFFF;
+  settings.Add(kGroupCountTag, kGroupCountID, &huge, 4);
+  PPDXGroups groups(settings);
+  EXPECT_EQ(groups.Size(), 0);
+  EXPECT_NE(groups.LastError(), noErr);
+}
+
+TEST_F(GroupListTest, PagesAreNotFilteredAndRoundTrip) {
+  PPDXProperty shown("*Page1", nullptr, true, true, true);
+  PPDXProperty hidden("*Page2", nullptr, false, false, true);
+  PPDXProperties pages;
+  pages.Add(&shown);
+  pages.Add(&hidden);
+  EXPECT_EQ(pages.Count(), 2);
+  EXPECT_EQ(pages.First(), &shown);
+  EXPECT_EQ(pages.Next(), &hidden);
+  EXPECT_EQ(pages.Next(), nullptr);
+  EXPECT_EQ(pages.Next(), nullptr);
+  EXPECT_EQ(pages.Find("Page2", false), &hidden);
+  EXPECT_EQ(pages.Find("*Page", true), nullptr);
+  EXPECT_EQ(pages.Find(nullptr, false), nullptr);
+
+  Settings settings;
+  ASSERT_EQ(pages.Save(settings), noErr);
+  PPDXProperties rebuilt(settings);
+  ASSERT_EQ(rebuilt.Count(), 2);
+  PPDXProperty* a = rebuilt.First();
+  PPDXProperty* b = rebuilt.Next();
+  EXPECT_STREQ(a->Keyword(), "*Page1");
+  EXPECT_TRUE(a->IsVisible());
+  EXPECT_TRUE(a->ShowInPrintProp());
+  EXPECT_STREQ(b->Keyword(), "*Page2");
+  EXPECT_FALSE(b->IsVisible());
+  EXPECT_FALSE(b->ShowInPrintProp());
+  EXPECT_TRUE(b->ShowInApp());
+  delete a;
+  delete b;
+}
+
+TEST_F(GroupListTest, ScopedModeIsPutBack) {
+  PPDXDisplayOptions::Set(1);
+  {
+    StDisplayOptions all(3);
+    EXPECT_EQ(PPDXDisplayOptions::Get(), 3u);
+    {
+      StDisplayOptions visible(1);
+      EXPECT_EQ(PPDXDisplayOptions::Get(), 1u);
+    }
+    EXPECT_EQ(PPDXDisplayOptions::Get(), 3u);
+  }
+  EXPECT_EQ(PPDXDisplayOptions::Get(), 1u);
+}
