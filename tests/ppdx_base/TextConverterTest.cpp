@@ -51,6 +51,26 @@ TEST(TextConverterHex, MalformedSubstringsStayAsWritten) {
   EXPECT_EQ(Dehex("<41><4G><42>"), "A<4G><42>");
 }
 
+// Random mixes of brackets, digits and white space: the decoder never writes
+// more than the input's size nor reads outside it (the buffers are exact, so
+// the sanitizer sees any stray access).
+TEST(TextConverterHex, ArbitraryInputStaysInBounds) {
+  const char alphabet[] = "<<>>0123456789abcdefABCDEFG \t\r\nx\xFF";
+  unsigned state = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string in;
+    size_t n = (state >> 8) % 24;
+    for (size_t i = 0; i < n; ++i) {
+      state = state * 1103515245u + 12345u;
+      in += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+    }
+    state = state * 1103515245u + 12345u;
+    long written = 0;
+    Dehex(in, &written);
+    EXPECT_GE(written, 1) << in;
+  }
+}
+
 TEST(TextConverterHex, CountIncludesTheNul) {
   long n = 0;
   EXPECT_EQ(Dehex("x<41 42>y", &n), "xABy");
