@@ -110,6 +110,8 @@ TEST(ConstraintStringPool, EachDocumentKeepsItsOwnStrings) {
   ConstraintStringPool* second = ConstraintStringPool::Create();
   long secondId = second->Insert("*OutputBin");
   EXPECT_EQ(gConstraintStrings, second);
+  EXPECT_EQ(firstId, secondId);  // ids are per pool: both start at 0
+  EXPECT_STREQ(first->Find(firstId), "*InputSlot");
 
   EXPECT_TRUE(first->Release());
   EXPECT_EQ(gConstraintStrings, second);
@@ -122,7 +124,6 @@ TEST(ConstraintStringPool, EachDocumentKeepsItsOwnStrings) {
   EXPECT_STREQ(second->Find(secondId), "*OutputBin");
   EXPECT_TRUE(second->Release());
   EXPECT_EQ(gConstraintStrings, nullptr);
-  (void)firstId;
 }
 
 TEST(SharedConstraintRec, ArraysStartWithDefinedValues) {
