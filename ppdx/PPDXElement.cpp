@@ -153,26 +153,32 @@ bool PPDXElement::operator==(const char* keyword) const {
 }
 
 OSStatus PPDXElement::Save(Settings& settings, const long& id) {
-  if (const char* keyword = Keyword()) PPDXAddText(settings, kKeywordTag, id, keyword);
+  // Every item is written; the first failure is the result, so a record
+  // that lost an element's keyword or name never passes for a good one.
+  OSStatus status = noErr;
+  auto keep = [&status](OSStatus s) {
+    if (status == noErr) status = s;
+  };
+  if (const char* keyword = Keyword()) keep(PPDXAddText(settings, kKeywordTag, id, keyword));
 
   // The text name goes into the record as the system encoding gives it, cut
   // at 511 bytes.
   if (!mUserName && mTranslation) mUserName = ConvertTranslation(mTranslation, 512);
-  if (mUserName && (const char*)*mUserName) PPDXAddText(settings, kUserNameTag, id, *mUserName);
+  if (mUserName && (const char*)*mUserName) keep(PPDXAddText(settings, kUserNameTag, id, *mUserName));
 
   if (mTranslation) {
     long size = 0;
     unsigned char* bytes = CFStringToExternal(mTranslation, &size);
-    if (bytes) settings.Add(kTranslationTag, id, bytes, size);
+    keep(bytes ? settings.Add(kTranslationTag, id, bytes, size) : memFullErr);
     delete[] bytes;
   }
 
-  OSStatus status = PPDXAddFixed32(settings, kVisibleTag, id, mVisible);
+  keep(PPDXAddFixed32(settings, kVisibleTag, id, mVisible));
 
   // A parent not yet resolved keeps its name, so a save before the hierarchy
   // pass loses no link.
   const char* parentName = mParent ? mParent->Keyword() : PendingParentName();
-  if (parentName) status = PPDXAddText(settings, kParentNameTag, id, parentName);
+  if (parentName) keep(PPDXAddText(settings, kParentNameTag, id, parentName));
   return status;
 }
 

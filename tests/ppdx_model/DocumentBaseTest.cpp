@@ -13,6 +13,7 @@
 #include "PPDX.h"
 #include "PPDXErrors.h"
 #include "PPDXTags.h"
+#include "PlatformFaults.h"
 #include "Settings.h"
 #include "TextConverter.h"
 
@@ -218,6 +219,12 @@ TEST(DocumentBaseTest, HeaderRoundTripsThroughARecord) {
   long size = 0;
   EXPECT_EQ(settings.Get(kHeaderTag, kPPDFileID, nullptr, size, false), noErr);
   EXPECT_EQ(size, 70);
+
+  for (int item = 0; item < 8; ++item) {  // check item, file, six texts
+    Settings failing;
+    PlatformFaults::Scoped fail("AddCollectionItem", item);
+    EXPECT_FALSE(doc.Save(failing)) << "item " << item;
+  }
 
   ScopedCFString listed("QDXC1.PPD");
   CFTypeRef values[] = {(CFStringRef)listed};

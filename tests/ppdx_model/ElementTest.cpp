@@ -8,6 +8,7 @@
 
 #include "CString.h"
 #include "ModelTestSupport.h"
+#include "PlatformFaults.h"
 #include "PPDXControls.h"
 #include "PPDXElement.h"
 #include "PPDXGroups.h"
@@ -207,4 +208,24 @@ TEST(ElementTest, DamagedItemsLeaveFieldsAtTheirDefaults) {
   PPDXGroup missing(settings, 4999);  // nothing under this id at all
   EXPECT_EQ(missing.Keyword(), nullptr);
   EXPECT_EQ(missing.CFStringUserName(), nullptr);
+}
+
+TEST(ElementTest, AFailedItemIsReported) {
+  ScopedCFString name("Colour");
+  PPDXScrollPane parent("*Pane", nullptr, true);
+  // Keyword, text name, translation, visible flag, parent name, then the
+  // roll-down's marker: a failure of any of them fails the save.
+  for (int item = 0; item < 6; ++item) {
+    PPDXRollDown roll("*Roll", name, true);
+    roll.SetParent(&parent);
+    Settings settings;
+    PlatformFaults::Scoped fail("AddCollectionItem", item);
+    EXPECT_NE(roll.Save(settings, 4001), noErr) << "item " << item;
+  }
+  for (int item = 0; item < 3; ++item) {
+    PPDXProperty page("*Page", nullptr, true, true, true);
+    Settings settings;
+    PlatformFaults::Scoped fail("AddCollectionItem", item);
+    EXPECT_NE(page.Save(settings, 3001), noErr) << "item " << item;
+  }
 }

@@ -9,6 +9,7 @@
 #include "FileMac.h"
 #include "ModelTestSupport.h"
 #include "PPDX.h"
+#include "PlatformFaults.h"
 
 namespace {
 
@@ -77,6 +78,13 @@ TEST(SupportedPrinterTest, NoListMeansNoRestriction) {
   EXPECT_FALSE(PPDX::ValidateFileName(missing, names));  // the file cannot be opened
   CFRelease(names);
   CFRelease(missing);
+}
+
+TEST(SupportedPrinterTest, AFileThatCannotBeReadIsUnsupported) {
+  for (const char* point : {"FSpOpenDF", "FSRead"}) {
+    PlatformFaults::Scoped fail(point);
+    EXPECT_FALSE(Check("pcname_plain.ppd", {"QDXC1.PPD"})) << point;
+  }
 }
 
 TEST(SupportedPrinterTest, ListEntriesThatAreNotNamesAreSkipped) {
