@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Constraints.h"
+#include "QDXPPD.h"
 
 namespace {
 
@@ -132,6 +133,29 @@ TEST(SharedConstraintRec, ArraysStartWithDefinedValues) {
     EXPECT_EQ(records[i].control, nullptr);
     EXPECT_EQ(records[i].item, kAnyConstraintItem);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The same at the document level: a document destroyed after another was
+// built leaves the later one's pool, and the current pointer, alone.
+TEST(ConstraintStringPool, DestroyingOneDocumentLeavesAnothersPool) {
+  auto* first = new QDXPPD(_PARSE_OPTIONS_(0));
+  auto* second = new QDXPPD(_PARSE_OPTIONS_(0));
+  ConstraintStringPool* firstPool = first->GetConstraintStrings();
+  ConstraintStringPool* secondPool = second->GetConstraintStrings();
+  ASSERT_NE(firstPool, nullptr);
+  ASSERT_NE(secondPool, nullptr);
+  EXPECT_NE(firstPool, secondPool);
+  long id = secondPool->Insert("*MediaType");
+
+  delete first;
+  EXPECT_EQ(gConstraintStrings, secondPool);
+  EXPECT_STREQ(secondPool->Find(id), "*MediaType");
+  delete second;
+  EXPECT_EQ(gConstraintStrings, nullptr);
 }
 
 }  // namespace
