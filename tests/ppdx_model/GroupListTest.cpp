@@ -262,3 +262,47 @@ TEST_F(GroupListTest, ScopedModeIsPutBack) {
   }
   EXPECT_EQ(PPDXDisplayOptions::Get(), 1u);
 }
+
+// Records with damaged items under every key the lists and elements read:
+// rebuilding never crashes, and whatever comes back is usable.
+TEST_F(GroupListTest, DamagedRecordsRebuildSafely) {
+  const uint32_t tags[] = {kKeywordTag,     kTranslationTag,    kVisibleTag,          kParentNameTag,
+                           kShowInPrintPropTag, kShowInAppTag, kGroupMarkerTag, kRollDownMarkerTag,
+                           kScrollPaneMarkerTag, kGroupCountTag, kPageCountTag};
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Settings settings;
+    for (int i = 0; i < 12; ++i) {
+      uint32_t tag = tags[next() % (sizeof tags / sizeof tags[0])];
+      long id = 3001 + long(next() % 3) + long(next() % 2) * 1000;  // pages or groups
+      if (tag == kGroupCountTag) id = kGroupCountID;
+      if (tag == kPageCountTag) id = kPageCountID;
+      unsigned char bytes[16];
+      long size = long(next() % sizeof bytes);
+      for (long b = 0; b < size; ++b) bytes[b] = (unsigned char)next();
+      if (tag == kGroupCountTag || tag == kPageCountTag) {
+        int32_t count = int32_t(next() % 8);
+        settings.Add(tag, id, &count, 4);
+      } else {
+        settings.Add(tag, id, bytes, size);
+      }
+    }
+    PPDXGroups groups(settings);
+    PPDXProperties pages(settings);
+    PPDXDisplayOptions::Set(3);
+    for (PPDXGroup* g = groups.First(); g; g = groups.Next()) {
+      g->UserName();
+      Settings again;
+      g->Save(again, 4001);
+      delete g;
+    }
+    for (PPDXProperty* p = pages.First(); p; p = pages.Next()) {
+      p->UserName();
+      delete p;
+    }
+  }
+}
