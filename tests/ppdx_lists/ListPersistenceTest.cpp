@@ -94,6 +94,19 @@ TEST_F(ListPersistenceTest, RebuildGivesEveryKindBackInOrder) {
   EXPECT_STREQ(*rebuilt->FindSpecialOption("*DeviceLink", true)->GetValue(), "Yes");
 }
 
+TEST_F(ListPersistenceTest, FloatingRangeComesBackAsARangeControl) {
+  PPDXControls list;
+  list.Add(model.FloatRange("*Gamma"));
+  Settings settings;
+  ASSERT_EQ(list.Save(settings), 0);
+  EXPECT_EQ(StoredCount(settings), 1u);
+  std::unique_ptr<PPDXControls> rebuilt = Rebuild(settings);
+  PPDXRangeControl* range = rebuilt->FirstRangeControl();
+  ASSERT_NE(range, nullptr);
+  EXPECT_STREQ(range->Keyword(), "*Gamma");
+  EXPECT_EQ(rebuilt->RangeCount(), 1);
+}
+
 TEST_F(ListPersistenceTest, SavedParentMakesARebuiltControlParented) {
   PPDXControls list;
   list.Add(model.Popup("*PageSize", {"A4"}));
