@@ -105,7 +105,7 @@ class PPDXControls {
   // Number of controls held, whatever the display mode.
   long Size() const { return mAll.Size(); }
   // 0, or the reason a rebuild gave up early: a count that the record cannot
-  // hold (1000), or an allocation failure (-108).
+  // hold (-50), or an allocation failure (-108).
   OSStatus LastError() const { return mLastError; }
 
   // Every control held, in the order of adding, for owners that walk them

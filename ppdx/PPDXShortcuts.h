@@ -47,7 +47,7 @@ class PPDXShortcuts {
   // The entry count under id 6000, then each popup's keyword from id 6001.
   OSStatus Save(Settings& settings);
 
-  // 0, or 1000 when a rebuild met a count the record cannot hold.
+  // 0, or -50 when a rebuild met a count the record cannot hold.
   OSStatus LastError() const { return mLastError; }
 
  private:
