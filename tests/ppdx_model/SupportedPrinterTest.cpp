@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileMac.h"
+#include "Files.h"
 #include "ModelTestSupport.h"
 #include "PPDX.h"
 #include "PlatformFaults.h"
@@ -123,5 +124,23 @@ TEST(SupportedPrinterTest, ADocumentKeepsTheResult) {
   EXPECT_TRUE(unrestricted.IsValidPrinterName());
   CFRelease(no);
   CFRelease(yes);
+  CFRelease(names);
+}
+
+TEST(SupportedPrinterTest, ADocumentFromAFileSpecification) {
+  CFArrayRef names = MakeNames({"QDXC1.PPD"});
+  FSSpec spec;
+  std::string path = std::string(QDX_TEST_DIR) + "/fixtures/pcname_plain.ppd";
+  ASSERT_EQ(FSMakeFSSpecFromPath(path.c_str(), &spec), noErr);
+  TestDocument doc(spec, names);
+  EXPECT_TRUE(doc.IsValidPrinterName());
+  EXPECT_NE(doc.GetErrors(), nullptr);
+
+  // A damaged length byte is never read past the name's 63 bytes: the name
+  // is then those 63 bytes, which name no file.
+  spec.name[0] = 200;
+  for (int i = 17; i < 64; ++i) spec.name[i] = 'x';  // after "pcname_plain.ppd"
+  TestDocument damaged(spec, names);
+  EXPECT_FALSE(damaged.IsValidPrinterName());
   CFRelease(names);
 }
