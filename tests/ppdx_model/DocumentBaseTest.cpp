@@ -375,3 +375,11 @@ TEST(DocumentBaseTest, LongPostScriptIsCutOrReadWhole) {
     EXPECT_EQ(code.back(), '\n');
   }
 }
+
+TEST(DocumentBaseTest, AnUnquotedHeaderValueEmptiesTheTextAndTakesTheNextLine) {
+  ContinuedLines source("*NickName: \"Other\"\nNEXT\n");
+  FeedLine(source.Doc(), "*ModelName: \"Kept\"");
+  FeedLine(source.Doc(), "*ModelName: Unquoted");
+  EXPECT_STREQ(source.Doc().ModelName(), "");
+  EXPECT_EQ(source.NextLine(), "NEXT");
+}
