@@ -306,3 +306,36 @@ TEST_F(GroupListTest, DamagedRecordsRebuildSafely) {
     }
   }
 }
+
+// A record written on a machine of the other byte order: every number read
+// back with the fix comes out as written.
+TEST_F(GroupListTest, ARecordOfTheOtherByteOrderIsRead) {
+  auto swapped = [](uint32_t v) { return __builtin_bswap32(v); };
+  Settings settings;
+  uint32_t three = swapped(3), two = swapped(2), one = swapped(1), zero = 0;
+  settings.Add(kPageCountTag, kPageCountID, &three, 4);
+  settings.Add(kGroupCountTag, kGroupCountID, &two, 4);
+  for (long id : {3001L, 3002L, 3003L}) {
+    settings.Add(kVisibleTag, id, &one, 4);
+    settings.Add(kShowInPrintPropTag, id, &zero, 4);
+    settings.Add(kShowInAppTag, id, &one, 4);
+  }
+  for (long id : {4001L, 4002L}) {
+    settings.Add(kVisibleTag, id, &one, 4);
+    PPDXAddMarker(settings, kRollDownMarkerTag, id);
+  }
+  PPDXProperties pages(settings);
+  PPDXGroups groups(settings);
+  EXPECT_EQ(pages.LastError(), noErr);
+  EXPECT_EQ(groups.LastError(), noErr);
+  ASSERT_EQ(pages.Count(), 3);
+  PPDXDisplayOptions::Set(3);
+  EXPECT_EQ(groups.Count(), 2);
+  for (PPDXProperty* p = pages.First(); p; p = pages.Next()) {
+    EXPECT_TRUE(p->IsVisible());
+    EXPECT_FALSE(p->ShowInPrintProp());
+    EXPECT_TRUE(p->ShowInApp());
+    delete p;
+  }
+  for (PPDXGroup* g = groups.First(); g; g = groups.Next()) delete g;
+}
