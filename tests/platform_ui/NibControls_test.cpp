@@ -241,3 +241,26 @@ TEST_F(NibControls, MenusAppendSetDeleteAndEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NibControls, ABundlesNibIsFoundInItsResources) {
+  std::string path = std::string(QDX_TEST_DIR) + "/fixtures/Test.bundle";
+  CFStringRef p = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+  CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, p, kCFURLPOSIXPathStyle, true);
+  CFBundleRef bundle = CFBundleCreate(nullptr, url);
+  ASSERT_NE(bundle, nullptr);
+  IBNibRef nib = nullptr;
+  Str name("TESTUI");
+  ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, name, &nib), noErr);
+  WindowRef w = nullptr;
+  Str ask("Ask");
+  ASSERT_EQ(CreateWindowFromNib(nib, ask, &w), noErr);
+  DisposeWindow(w);
+  DisposeNibReference(nib);
+  CFRelease(bundle);
+  CFRelease(url);
+  CFRelease(p);
+}
+
+}  // namespace

@@ -9,7 +9,7 @@
 #include "HIToolbox.h"
 #include "ScriptedInput.h"
 
-inline std::string FixtureResources() { return std::string(QDX_TEST_DIR) + "/fixtures/Resources"; }
+inline std::string FixtureResources() { return std::string(QDX_TEST_DIR) + "/fixtures/Test.bundle/Contents/Resources"; }
 
 // A string made and released in one expression's scope.
 struct Str {
