@@ -1,38 +1,10 @@
-// The job ticket's side of the PPD document: its feature code as entries, and
-// its saved state in the print-settings ticket.
-#include <memory>
-#include <vector>
-
+// The PPD document's saved state in the print-settings ticket.
 #include "CFDataStream.h"
 #include "PDEBundle.h"
-#include "PPDXControl.h"
 #include "PropertyListFile.h"
 #include "QDXJobTicket.h"
 #include "QDXPPD.h"
 #include "Settings.h"
-
-namespace {
-constexpr long kLocalCodeBuffer = 1024;
-}
-
-bool QDXJobTicket::Add(PostScriptInjectionSite site, PPDXControl* control) {
-  if (!control) return false;
-  long size = control->PostScript(nullptr);
-  if (size < 0) return false;
-  if (size == 0) return Add(site, static_cast<unsigned char*>(nullptr), 0);
-  unsigned char local[kLocalCodeBuffer];
-  std::unique_ptr<unsigned char[]> heap;
-  unsigned char* buffer = local;
-  if (size > kLocalCodeBuffer) {
-    heap.reset(new (std::nothrow) unsigned char[size_t(size)]);
-    if (!heap) return false;
-    buffer = heap.get();
-  }
-  long count = control->PostScript(buffer);
-  // The second pass may not claim more than the first measured.
-  if (count < 0 || count > size) return false;
-  return Add(site, buffer, (unsigned long)count);
-}
 
 bool QDXJobTicket::SavePPD(QDXPPD* document, CFStringRef client) {
   if (!client || !document || !mSettings) return false;
