@@ -41,8 +41,8 @@ class PPDXGroups {
 
   // Number of groups held, whatever the display mode.
   long Size() const { return mGroups.Size(); }
-  // 0, or the status of a record that could not be rebuilt (a count the
-  // record cannot hold).
+  // 0, or -50 when a rebuild met a count the record cannot hold (the list
+  // then stays empty).
   OSStatus LastError() const { return mLastError; }
 
  private:
@@ -80,6 +80,7 @@ class PPDXProperties {
   // Count item, then each page under ids 3001, 3002, ...
   OSStatus Save(Settings& settings);
 
+  // 0, or -50 when a rebuild met a count the record cannot hold.
   OSStatus LastError() const { return mLastError; }
 
  private:
