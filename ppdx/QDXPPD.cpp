@@ -238,6 +238,61 @@ void QDXPPD::ClearGroupNameList() {
     delete static_cast<GroupName*>(const_cast<void*>(*it));
   }
   mGroupNames.MakeEmpty();
+  mGroupNameIndex.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Lookups of the parse
+
+PPDXGroup* QDXPPD::FindGroup(const char* name) {
+  if (!name || !mGroups) return nullptr;
+  if (!mIndexed) return mGroups->Find(name, true);
+  auto found = mGroupIndex.find(name);
+  return found == mGroupIndex.end() ? nullptr : found->second;
+}
+
+PPDXProperty* QDXPPD::FindPage(const char* name) {
+  if (!name || !mProperties) return nullptr;
+  if (!mIndexed) return mProperties->Find(name, true);
+  auto found = mPageIndex.find(name);
+  return found == mPageIndex.end() ? nullptr : found->second;
+}
+
+PPDXControl* QDXPPD::FindShownControl(const char* keyword) {
+  if (!keyword || !mControls) return nullptr;
+  if (!mIndexed) {
+    CNTL_TYPE type = kNoControlType;
+    return mControls->Find(keyword, type, true);
+  }
+  auto found = mControlIndex.find(keyword);
+  if (found == mControlIndex.end()) return nullptr;
+  const _DISPLAY_OPTIONS_ mode = Options();
+  for (PPDXControl* c : found->second) {
+    if (c->OkayToDisplay(mode)) return c;
+  }
+  return nullptr;
+}
+
+void QDXPPD::AddGroup(PPDXGroup* group) {
+  mGroups->Add(group);
+  if (mIndexed && group->Keyword()) mGroupIndex.emplace(group->Keyword(), group);
+}
+
+void QDXPPD::AddPage(PPDXProperty* page) {
+  mProperties->Add(page);
+  if (mIndexed && page->Keyword()) mPageIndex.emplace(page->Keyword(), page);
+}
+
+void QDXPPD::AddControl(PPDXControl* control) {
+  mControls->Add(control);
+  if (mIndexed && control->Keyword()) mControlIndex[control->Keyword()].push_back(control);
+}
+
+void QDXPPD::ClearIndexes() {
+  mIndexed = false;
+  mGroupIndex.clear();
+  mPageIndex.clear();
+  mControlIndex.clear();
 }
 
 const char* QDXPPD::DialectFileVersion() const {
@@ -291,6 +346,8 @@ void QDXPPD::Parse() {
   }
   mSource = &stream;
   SetLineSource(&stream);
+  // The lists are empty when a parse starts, so the indexes start complete.
+  mIndexed = true;
 
   PPDXErrorObj* headerError = nullptr;
   char token[kTokenSize];
@@ -345,6 +402,7 @@ void QDXPPD::Parse() {
   ClearGroupNameList();
   SetLineSource(nullptr);
   mSource = nullptr;
+  ClearIndexes();
   RecordError(headerError);
   mKeywordTable->EndInsertion();
 }
@@ -381,7 +439,7 @@ PPDXErrorObj* QDXPPD::ParsePSKeywords(PPDStream& line, const char* keyword) {
       if (NextToken(line, translation, "/:", false)) name = Translate(translation);
       mInstallableRollDown = new PPDXRollDown("InstallableOptions", name, true);
       if (name) CFRelease(name);
-      mGroups->Add(mInstallableRollDown);
+      AddGroup(mInstallableRollDown);
     }
     return nullptr;
   }
@@ -417,7 +475,7 @@ void ForEachWord(PPDX& doc, PPDStream& s, const char* delimiters, Take take) {
 PPDXErrorObj* QDXPPD::ParsePropertyPage(PPDStream& line) {
   char name[kTokenSize];
   if (!NextToken(line, name, "/:", true) || name[0] == '\0') return NewError(4, nullptr, false);
-  if (mProperties->Find(name, true)) return NewError(23, nullptr, false);
+  if (FindPage(name)) return NewError(23, nullptr, false);
   char translation[kTokenSize];
   if (!NextToken(line, translation, ":", false)) return nullptr;
 
@@ -430,7 +488,7 @@ PPDXErrorObj* QDXPPD::ParsePropertyPage(PPDStream& line) {
   if (!visible && !ParseHidden()) return nullptr;
 
   CFStringRef text = Translate(translation);
-  mProperties->Add(new PPDXProperty(name, text, visible, showInPrintProp, showInApp));
+  AddPage(new PPDXProperty(name, text, visible, showInPrintProp, showInApp));
   if (text) CFRelease(text);
   return nullptr;
 }
@@ -438,7 +496,7 @@ PPDXErrorObj* QDXPPD::ParsePropertyPage(PPDStream& line) {
 PPDXErrorObj* QDXPPD::ParseGroupName(PPDStream& line) {
   char name[kTokenSize];
   if (!NextToken(line, name, "/:", true) || name[0] == '\0') return NewError(12, "", false);
-  if (mGroups->Find(name, true)) return NewError(23, name, false);
+  if (FindGroup(name)) return NewError(23, name, false);
   char translation[kTokenSize];
   if (!NextToken(line, translation, ":", false)) return nullptr;
 
@@ -456,18 +514,17 @@ PPDXErrorObj* QDXPPD::ParseGroupName(PPDStream& line) {
 
 void QDXPPD::AddGroupNameToList(const char* name, CFStringRef translation, bool visible) {
   if (!mGroups || !name) return;
-  if (mGroups->Find(name, true)) return;
-  if (mProperties && mProperties->Find(name, true)) return;
-  mGroupNames.PushBack(new GroupName(name, translation, visible));
+  if (FindGroup(name)) return;
+  if (mProperties && FindPage(name)) return;
+  GroupName* declared = new GroupName(name, translation, visible);
+  mGroupNames.PushBack(declared);
+  mGroupNameIndex.emplace(name, declared);  // the first record of a name stays the one found
 }
 
 GroupName* QDXPPD::FindGroupNameFromList(const char* name) {
   if (!name) return nullptr;
-  for (PointerListItr it = mGroupNames.Begin(); it != mGroupNames.End(); ++it) {
-    GroupName* g = static_cast<GroupName*>(const_cast<void*>(*it));
-    if (g && g->mName && std::strcmp(*g->mName, name) == 0) return g;
-  }
-  return nullptr;
+  auto found = mGroupNameIndex.find(name);
+  return found == mGroupNameIndex.end() ? nullptr : found->second;
 }
 
 PPDXErrorObj* QDXPPD::ParseParent(PPDStream& line) {
@@ -489,20 +546,20 @@ PPDXErrorObj* QDXPPD::ParseParent(PPDStream& line) {
   if (!declared) return nullptr;
 
   if (kind == kScrollPane) {
-    PPDXProperty* page = mProperties->Find(parent, true);
+    PPDXProperty* page = FindPage(parent);
     if (!page) return NewError(14, parent, false);
     PPDXScrollPane* pane = new PPDXScrollPane(*declared->mName, declared->mTranslation, visible);
     pane->SetParent(page);
     page->SetScrollDown(pane);
-    mGroups->Add(pane);
+    AddGroup(pane);
     return nullptr;
   }
-  PPDXScrollPane* pane = dynamic_cast<PPDXScrollPane*>(mGroups->Find(parent, true));
+  PPDXScrollPane* pane = dynamic_cast<PPDXScrollPane*>(FindGroup(parent));
   if (!pane) return NewError(14, parent, false);
   PPDXRollDown* rollDown = new PPDXRollDown(*declared->mName, declared->mTranslation, visible);
   rollDown->SetParent(pane);
   if (pane->RollDowns()) pane->RollDowns()->Add(rollDown);
-  mGroups->Add(rollDown);
+  AddGroup(rollDown);
   return nullptr;
 }
 
@@ -510,9 +567,9 @@ PPDXGroup* QDXPPD::FindAndCreateParent(const char* name) {
   if (!mGroups) return nullptr;
   GroupName* declared = FindGroupNameFromList(name);
   if (!declared) return nullptr;
-  if (PPDXGroup* existing = mGroups->Find(name, true)) return existing;
+  if (PPDXGroup* existing = FindGroup(name)) return existing;
   PPDXGroup* group = new PPDXGroup(*declared->mName, declared->mTranslation, declared->mVisible);
-  mGroups->Add(group);
+  AddGroup(group);
   return group;
 }
 
@@ -520,8 +577,8 @@ void QDXPPD::CollectOrphanGroups() {
   if (ParseOrphans() && mGroups) {
     for (PointerListItr it = mGroupNames.Begin(); it != mGroupNames.End(); ++it) {
       GroupName* g = static_cast<GroupName*>(const_cast<void*>(*it));
-      if (!g || !g->mName || mGroups->Find(*g->mName, true)) continue;
-      mGroups->Add(new PPDXGroup(*g->mName, g->mTranslation, g->mVisible));
+      if (!g || !g->mName || FindGroup(*g->mName)) continue;
+      AddGroup(new PPDXGroup(*g->mName, g->mTranslation, g->mVisible));
     }
   }
   ClearGroupNameList();
@@ -536,7 +593,7 @@ void QDXPPD::SetupControl(PPDXGroup* group, PPDXControl* control, bool report) {
     if (mInstallableOptions && mInstallableRollDown) {
       group = mInstallableRollDown;
     } else if (!ParseOrphans()) {
-      mControls->Add(control);
+      AddControl(control);
       return;
     }
   }
@@ -545,11 +602,11 @@ void QDXPPD::SetupControl(PPDXGroup* group, PPDXControl* control, bool report) {
       control->SetParent(rollDown);
       rollDown->Controls()->Add(control);
     }
-    mControls->Add(control);
+    AddControl(control);
     return;
   }
   if (report) RecordError(NewError(29, control->Keyword(), false));
-  mControls->Add(control);
+  AddControl(control);
 }
 
 // ---------------------------------------------------------------------------
@@ -569,8 +626,7 @@ void QDXPPD::ResolveShortcuts() {
   for (PointerListItr it = mShortcutNames.Begin(); it != mShortcutNames.End(); ++it) {
     const CString* name = static_cast<const CString*>(*it);
     if (!name) continue;
-    CNTL_TYPE type = kNoControlType;
-    PPDXControl* control = mControls->Find(*name, type, true);
+    PPDXControl* control = FindShownControl(*name);
     if (control) {
       found.PushBack(control);
     } else {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "MacTypes.h"
 #include "PPDX.h"
@@ -21,6 +24,7 @@ class PPDXControls;
 class PPDXGroup;
 class PPDXGroups;
 class PPDXProperties;
+class PPDXProperty;
 class PPDXRollDown;
 class PPDXShortcuts;
 struct SharedConstraintRec;
@@ -189,6 +193,25 @@ class QDXPPD : public PPDX {
   // The line source of the running parse (the file stream with look-ahead).
   class LineSource;
   LineSource* mSource = nullptr;
+
+  // Lookups by exact name while the parse runs, so that a file with many
+  // declarations costs time in proportion to its size. Each gives the same
+  // element the list's own finder would; outside the parse the lists are
+  // searched directly, since others may add to them then.
+  PPDXGroup* FindGroup(const char* name);
+  PPDXProperty* FindPage(const char* name);
+  // The first control of that keyword that the current display mode shows.
+  PPDXControl* FindShownControl(const char* keyword);
+  void AddGroup(PPDXGroup* group);
+  void AddPage(PPDXProperty* page);
+  void AddControl(PPDXControl* control);
+  void ClearIndexes();
+
+  bool mIndexed = false;
+  std::unordered_map<std::string, PPDXGroup*> mGroupIndex;
+  std::unordered_map<std::string, PPDXProperty*> mPageIndex;
+  std::unordered_map<std::string, GroupName*> mGroupNameIndex;
+  std::unordered_map<std::string, std::vector<PPDXControl*>> mControlIndex;
 
   static inline _EXTENSIONS_SUPPORT_ sExtensionsSupport = -1;
 };

@@ -88,8 +88,7 @@ long DecimalLong(const char* text) { return std::strtol(text, nullptr, 10); }
 PPDXErrorObj* QDXPPD::ParseControl(PPDStream& line) {
   char key[kTokenSize];
   if (!NextToken(line, key, " \t:", true) || key[0] == '\0') return NewError(16, "", false);
-  CNTL_TYPE type = kNoControlType;
-  if (mControls->Find(key, type, true)) return NewError(23, nullptr, false);
+  if (FindShownControl(key)) return NewError(23, nullptr, false);
 
   PointerList flags;
   char word[kTokenSize];
@@ -129,7 +128,7 @@ PPDXErrorObj* QDXPPD::ParseGroup(PPDStream& line, const char* key, PointerList& 
   if (!Is(groupKey, key)) return nullptr;
   char name[kTokenSize];
   if (!NextToken(line, name, "/:", true) || name[0] == '\0') return nullptr;
-  PPDXGroup* group = mGroups->Find(name, true);
+  PPDXGroup* group = FindGroup(name);
   if (!group) group = FindAndCreateParent(name);
 
   char next[kLineSize];
@@ -520,7 +519,7 @@ PPDXErrorObj* QDXPPD::MakeJobNote(PPDStream& line, const char* blockKey, Pointer
 }
 
 void QDXPPD::PlaceJobNote(PPDXControl* note, PPDXGroup* group) {
-  if (!group && mGroups) group = mGroups->Find("VPQDNotes", true);
+  if (!group) group = FindGroup("VPQDNotes");
   SetupControl(group, note, false);
 }
 
