@@ -1,4 +1,7 @@
 // Windows and control trees from NIB files; control state, data and embedding.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "PlatformFaults.h"
@@ -261,6 +264,52 @@ TEST_F(NibControls, ABundlesNibIsFoundInItsResources) {
   CFRelease(bundle);
   CFRelease(url);
   CFRelease(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes `bytes` as <dir>/<name>.nib in a new temporary folder.
+std::string TempNib(const std::string& name, const std::string& bytes) {
+  char dir[] = "/tmp/qdx-nib-XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  FILE* f = std::fopen((std::string(dir) + "/" + name + ".nib").c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return dir;
+}
+
+void RemoveNib(const std::string& dir, const std::string& name) {
+  std::remove((dir + "/" + name + ".nib").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(NibControls, DamagedOrAbsurdNibFilesAreRefused) {
+  IBNibRef nib = nullptr;
+  std::string dir = TempNib("Bad", std::string("\x89garbage<plist>\0\xff", 18));
+  Str bad("Bad");
+  EXPECT_EQ(QDXCreateNibReferenceFromFolder(dir.c_str(), bad, &nib), kIBCarbonRuntimeCantFindNibFile);
+  EXPECT_EQ(nib, nullptr);
+  RemoveNib(dir, "Bad");
+
+  // Controls nested far deeper than any window needs.
+  std::string open, close;
+  for (int i = 0; i < 200; ++i) {
+    open += "<dict><key>kind</key><string>upan</string><key>children</key><array>";
+    close += "</array></dict>";
+  }
+  std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>windows</key><array><dict>"
+                    "<key>name</key><string>Deep</string><key>controls</key><array>" +
+                    open + close + "</array></dict></array></dict></plist>";
+  dir = TempNib("Deep", xml);
+  Str deep("Deep");
+  ASSERT_EQ(QDXCreateNibReferenceFromFolder(dir.c_str(), deep, &nib), noErr);
+  WindowRef w = nullptr;
+  EXPECT_NE(CreateWindowFromNib(nib, deep, &w), noErr);
+  EXPECT_EQ(w, nullptr);
+  DisposeNibReference(nib);
+  RemoveNib(dir, "Deep");
 }
 
 }  // namespace
