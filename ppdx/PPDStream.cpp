@@ -11,6 +11,7 @@ PPDStream::PPDStream(const char* data, long size) : PPDStream() { Setup(data, si
 
 PPDStream::PPDStream(const PPDStream& other)
     : mEndedInCR(other.mEndedInCR),
+      mNextCR(other.mNextCR),
       mBegin(other.mBegin),
       mEnd(other.mEnd),
       mCurrent(other.mCurrent),
@@ -25,6 +26,7 @@ void PPDStream::Setup(const char* data, long size) {
   }
   mBegin = mCurrent = data;
   mEnd = data + size;
+  mNextCR = nullptr;
   mStatus = kGood;
 }
 
@@ -57,8 +59,11 @@ bool PPDStream::GetLine(char* line) {
   const size_t window = left < kMaxLine + 1 ? left : kMaxLine + 1;
   const char* lf = static_cast<const char*>(memchr(mCurrent, '\n', window));
   const char* stop = lf ? lf : mCurrent + window;
-  const char* cr = static_cast<const char*>(memchr(mCurrent, '\r', size_t(stop - mCurrent)));
-  const char* brk = cr ? cr : lf;
+  if (!mNextCR || mNextCR < mCurrent) {
+    mNextCR = static_cast<const char*>(memchr(mCurrent, '\r', left));
+    if (!mNextCR) mNextCR = mEnd;
+  }
+  const char* brk = mNextCR < stop ? mNextCR : lf;
   mStatus = kGood;
   if (!brk) {
     size_t n = window > kMaxLine ? kMaxLine : window;

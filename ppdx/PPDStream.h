@@ -37,6 +37,10 @@ class PPDStream {
   // True when the line ended in CR at the very end of the range.
   bool mEndedInCR = false;
 
+  // First CR at or after the read position (or end), found once per stretch
+  // so that LF-only text is not scanned twice.
+  const char* mNextCR = nullptr;
+
   const char* mBegin;
   const char* mEnd;
   const char* mCurrent;
