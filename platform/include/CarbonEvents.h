@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CFBase.h"
+#include "CFString.h"
 #include "MacTypes.h"
 
 typedef struct OpaqueEventRef* EventRef;

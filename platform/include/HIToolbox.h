@@ -2,6 +2,7 @@
 // text, and the drawing they stand on.
 #pragma once
 
+#include "CoreFoundation.h"
 #include "Appearance.h"
 #include "CFRunLoop.h"
 #include "CarbonEvents.h"

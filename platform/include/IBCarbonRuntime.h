@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CFBase.h"
+#include "CFString.h"
 #include "Controls.h"
 #include "MacTypes.h"
 #include "MacWindows.h"

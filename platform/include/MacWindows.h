@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CFBase.h"
+#include "CFString.h"
 #include "CarbonEvents.h"
 #include "MacTypes.h"
 #include "QuickDraw.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CFBase.h"
+#include "CFString.h"
 #include "CarbonEvents.h"
 #include "MacTypes.h"
 
