@@ -23,6 +23,7 @@ class PPDXControl;
 class PPDXControls;
 class PPDXGroup;
 class PPDXGroups;
+class PPDXPopupControl;
 class PPDXProperties;
 class PPDXProperty;
 class PPDXRollDown;
@@ -61,14 +62,45 @@ class QDXPPD : public PPDX {
   QDXPPD(const FSSpec& ppd, const _PARSE_OPTIONS_& options, CFArrayRef names);
   // No file: empty lists and tables, nothing parsed.
   explicit QDXPPD(const _PARSE_OPTIONS_& options);
-  // Rebuild from a saved record (defined with the persistence code).
+  // Rebuild from a saved record, for the current PPD file at `ppd`. The
+  // record is taken only when it holds its header (check item, file, and the
+  // "*PCFileName" and "*FileVersion" texts), both texts equal those of the
+  // current file, and the printer passes the supported-printer check when
+  // `names` is given. Otherwise the document is refused: IsValidPPD() is
+  // false, it has no lists, and the caller parses the file afresh. A caller
+  // takes the document only when IsValidPrinterName() and IsValidPPD() are
+  // both true.
   QDXPPD(Settings& settings, CFURLRef ppd, CFArrayRef names);
   ~QDXPPD() override;
 
   void Parse() override;
   PPDXErrorObj* ParsePSKeywords(PPDStream& line, const char* keyword) override;
-  // Server-defined popups (PPDCreatePopupMenu, PPDReconcilePopupMenu) are
-  // added here as the next two virtual operations, with their own source.
+
+  // ---- Server-defined popups ----
+  // Adds a popup for a server option to `group`. The popup is placed in the
+  // group when that is a roll-down; otherwise it stays outside the hierarchy
+  // and error 29 is recorded. When a control of that keyword exists already
+  // (in any display mode) nothing new is made: an existing popup is brought
+  // up to date as PPDReconcilePopupMenu does and returned, and a control of
+  // another kind makes the call answer null.
+  // Ownership: with a non-null result the document has taken the choices in
+  // `items` (_PopupItem*) and `defaultKeyword`, and `items` is emptied; with
+  // null (no group or display name, no text converter, no keyword, or the
+  // keyword taken by another kind) both stay the caller's, untouched.
+  virtual PPDXPopupControl* PPDCreatePopupMenu(const char* group, const char* keyword,
+                                               const char* displayName, PointerList& items,
+                                               CString* defaultKeyword);
+  // Brings the popup of exactly `keyword` up to date (new choices, default,
+  // name; the user's choice kept where it still exists). The popup is looked
+  // up among all controls whatever the display mode. Ownership:
+  //  - true: the popup owns the choices and the default; `items` is emptied.
+  //  - false, popup found (its rebuild refused: it has no current choice):
+  //    the popup has adopted `defaultKeyword`; the choices stay in `items`
+  //    and the caller deletes them.
+  //  - false, no popup of that keyword (none, or a control of another kind):
+  //    nothing is taken; the caller deletes both.
+  virtual bool PPDReconcilePopupMenu(const char* keyword, const char* displayName,
+                                     PointerList& items, CString* defaultKeyword);
 
   // ---- Persistence (defined with the persistence code) ----
   bool Save(Settings& settings);
@@ -214,4 +246,10 @@ class QDXPPD : public PPDX {
   std::unordered_map<std::string, std::vector<PPDXControl*>> mControlIndex;
 
   static inline _EXTENSIONS_SUPPORT_ sExtensionsSupport = -1;
+
+ private:
+  // Rebuild from a record: whether the record's header belongs to the
+  // current PPD file, and the undoing of a model rebuilt from a damaged one.
+  bool RecordFitsFile(Settings& settings, CFURLRef ppd);
+  void DiscardModel();
 };

@@ -1,0 +1,250 @@
+// The whole document in a settings record: saving the model (header, dialect
+// versions, pages, groups, controls with their values, shortcuts), rebuilding
+// a document from such a record for the current PPD file, relinking the
+// hierarchy from the saved parent names, and restoring saved values into an
+// existing document.
+#include "QDXPPD.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CString.h"
+#include "FileMac.h"
+#include "PPDStream.h"
+#include "PPDXControl.h"
+#include "PPDXControls.h"
+#include "PPDXElement.h"
+#include "PPDXGroups.h"
+#include "PPDXPopupControl.h"
+#include "PPDXShortcuts.h"
+#include "PPDXTags.h"
+#include "Settings.h"
+
+using namespace PPDXTags;
+
+namespace {
+
+constexpr size_t kLineSize = 511;
+constexpr size_t kTokenSize = 256;
+
+// A dialect text as the parse left it: an item that is there but empty comes
+// back as an empty text, not as none.
+CString* ReadDialectText(Settings& settings, long id) {
+  long size = 0;
+  if (settings.Get(kDialectTag, id, nullptr, size, false) != noErr) return nullptr;
+  CString* text = GetSettingsString(settings, kDialectTag, id);
+  return text ? text : new (std::nothrow) CString("");
+}
+
+}  // namespace
+
+// ---- saving ----------------------------------------------------------------
+
+bool QDXPPD::Save(Settings& settings) {
+  if (!PPDX::Save(settings)) return false;
+  if (mQDFileVersion &&
+      PPDXAddText(settings, kDialectTag, kDialectFileVersionID, *mQDFileVersion) != noErr)
+    return false;
+  if (mQDVersion && PPDXAddText(settings, kDialectTag, kDialectVersionID, *mQDVersion) != noErr)
+    return false;
+
+  // Every element goes into the record, whatever mode the caller is in.
+  StDisplayOptions all(kDisplayAll);
+  if (mProperties && mProperties->Save(settings) != noErr) return false;
+  if (mGroups && mGroups->Save(settings) != noErr) return false;
+  if (mControls && mControls->Save(settings) != noErr) return false;
+  if (mShortcuts && mShortcuts->Save(settings) != noErr) return false;
+  return true;
+}
+
+// ---- rebuilding ------------------------------------------------------------
+
+QDXPPD::QDXPPD(Settings& settings, CFURLRef ppd, CFArrayRef names) : PPDX(settings, ppd, names) {
+  // The base has read the header and run the supported-printer check.
+  if (!mValidPrinterName) return;
+  // A record saved for another printer, or for another edition of this
+  // one, would give options the current file does not have: the caller
+  // parses afresh instead.
+  if (!RecordFitsFile(settings, ppd)) return;
+  BuildFromSettings(settings);
+}
+
+bool QDXPPD::RecordFitsFile(Settings& settings, CFURLRef ppd) {
+  uint32_t check = 0;
+  if (!PPDXGetFixed32(settings, kHeaderTag, kHeaderCheckID, check)) return false;
+  // The base keeps a file only when the record names one; it is then the
+  // file of the URL.
+  if (!mPPDFile || !ppd) return false;
+  const char* savedName = PCFileName();
+  const char* savedVersion = FileVersion();
+  if (!savedName || !savedVersion) return false;
+
+  // The two keywords of the current file, read as the parser reads them,
+  // each where it first appears; the scan ends as soon as both are known.
+  PPDFile file(ppd);
+  PPDFileStream stream(&file, true);
+  if (stream.Bad()) return false;
+  std::string name, version;
+  bool haveName = false, haveVersion = false;
+  PPDFileStream* savedSource = PPDX::LineSource();
+  SetLineSource(&stream);
+  char line[kLineSize];
+  for (;;) {
+    bool complete = stream.GetLine(line);
+    if (line[0] != '\0') {
+      PPDStream ls(line, long(std::strlen(line)));
+      char keyword[kTokenSize];
+      if (NextToken(ls, keyword, " \t:", true)) {
+        bool isName = !haveName && std::strcmp(keyword, "*PCFileName") == 0;
+        bool isVersion = !haveVersion && std::strcmp(keyword, "*FileVersion") == 0;
+        if (isName || isVersion) {
+          char value[kTokenSize];
+          if (GetQuotedString(ls, value, sizeof value) > 0) {
+            (isName ? name : version) = value;
+            (isName ? haveName : haveVersion) = true;
+          }
+        }
+      }
+    }
+    if (haveName && haveVersion) break;
+    // The end of the file, or a line the stream cannot deliver whole (where
+    // a parse would stop as well).
+    if (!complete) break;
+  }
+  SetLineSource(savedSource);
+  return haveName && haveVersion && name == savedName && version == savedVersion;
+}
+
+void QDXPPD::BuildFromSettings(Settings& settings) {
+  delete mQDFileVersion;
+  mQDFileVersion = ReadDialectText(settings, kDialectFileVersionID);
+  delete mQDVersion;
+  mQDVersion = ReadDialectText(settings, kDialectVersionID);
+
+  StDisplayOptions all(kDisplayAll);
+  mProperties = new PPDXProperties(settings);
+  mGroups = new PPDXGroups(settings);
+  mControls = new PPDXControls(settings);
+  mShortcuts = new PPDXShortcuts(settings, mControls);
+
+  // A count the record cannot hold, or choices that could not be read back,
+  // mean a damaged record: a model rebuilt in part would pass for the
+  // user's settings, so the whole record is refused.
+  bool damaged = mProperties->LastError() != noErr || mGroups->LastError() != noErr ||
+                 mControls->LastError() != noErr || mShortcuts->LastError() != noErr;
+  for (PPDXPopupControl* popup = mControls->FirstPopupControl(); popup && !damaged;
+       popup = mControls->NextPopupControl())
+    if (popup->RebuildStatus() != noErr) damaged = true;
+  if (damaged) {
+    DiscardModel();
+    return;
+  }
+
+  ResolveHeirarchy();
+  SetValidPPD(true);
+}
+
+void QDXPPD::ResolveHeirarchy() {
+  StDisplayOptions all(kDisplayAll);
+  if (mGroups && mProperties) {
+    for (PPDXGroup* group = mGroups->First(); group; group = mGroups->Next()) {
+      const char* pending = group->PendingParentName();
+      if (!pending) continue;
+      std::string parentName = pending;
+      group->ClearPendingParentName();
+      if (auto* pane = dynamic_cast<PPDXScrollPane*>(group)) {
+        if (PPDXProperty* page = mProperties->Find(parentName.c_str(), true)) {
+          pane->SetParent(page);
+          page->SetScrollDown(pane);
+        }
+      } else if (auto* rollDown = dynamic_cast<PPDXRollDown*>(group)) {
+        auto* pane = dynamic_cast<PPDXScrollPane*>(mGroups->Find(parentName.c_str(), true));
+        if (pane) {
+          rollDown->SetParent(pane);
+          if (pane->RollDowns()) pane->RollDowns()->Add(rollDown);
+        }
+      }
+    }
+  }
+  if (mControls && mGroups) {
+    const PointerList& controls = mControls->AllControls();
+    for (ConstPointerListItr it = controls.Begin(); it != controls.End(); ++it) {
+      auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
+      const char* pending = control ? control->PendingParentName() : nullptr;
+      if (!pending) continue;
+      std::string parentName = pending;
+      control->ClearPendingParentName();
+      auto* rollDown = dynamic_cast<PPDXRollDown*>(mGroups->Find(parentName.c_str(), true));
+      if (rollDown && rollDown->Controls()) {
+        control->SetParent(rollDown);
+        rollDown->Controls()->Add(control);
+      }
+    }
+  }
+
+  // Elements and pages whose pending names found nothing are orphans now;
+  // the counts of the flat lists were kept when they still counted as
+  // placed, so the lists are filled again in the same order.
+  if (mGroups) {
+    std::vector<PPDXGroup*> groups;
+    for (PPDXGroup* g = mGroups->First(); g; g = mGroups->Next()) groups.push_back(g);
+    auto* fresh = new PPDXGroups();
+    for (PPDXGroup* g : groups) fresh->Add(g);
+    delete mGroups;
+    mGroups = fresh;
+  }
+  if (mControls) {
+    std::vector<PPDXControl*> controls;
+    const PointerList& all = mControls->AllControls();
+    for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it)
+      controls.push_back(static_cast<PPDXControl*>(const_cast<void*>(*it)));
+    auto* fresh = new PPDXControls();
+    for (PPDXControl* c : controls) fresh->Add(c);
+    delete mControls;
+    mControls = fresh;
+  }
+  // Pages carry no pending names, but a page may still hold one read from
+  // a record; it means nothing for a page.
+  if (mProperties)
+    for (PPDXProperty* page = mProperties->First(); page; page = mProperties->Next())
+      page->ClearPendingParentName();
+}
+
+void QDXPPD::DiscardModel() {
+  StDisplayOptions all(kDisplayAll);
+  delete mShortcuts;
+  mShortcuts = nullptr;
+  if (mProperties) {
+    std::vector<PPDXProperty*> pages;
+    for (PPDXProperty* p = mProperties->First(); p; p = mProperties->Next()) pages.push_back(p);
+    for (PPDXProperty* p : pages) delete p;
+    delete mProperties;
+    mProperties = nullptr;
+  }
+  if (mGroups) {
+    std::vector<PPDXGroup*> groups;
+    for (PPDXGroup* g = mGroups->First(); g; g = mGroups->Next()) groups.push_back(g);
+    for (PPDXGroup* g : groups) delete g;
+    delete mGroups;
+    mGroups = nullptr;
+  }
+  if (mControls) {
+    std::vector<PPDXControl*> controls;
+    const PointerList& all = mControls->AllControls();
+    for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it)
+      controls.push_back(static_cast<PPDXControl*>(const_cast<void*>(*it)));
+    for (PPDXControl* c : controls) delete c;
+    delete mControls;
+    mControls = nullptr;
+  }
+}
+
+// ---- restoring values --------------------------------------------------------
+
+bool QDXPPD::Restore(Settings& settings) {
+  StDisplayOptions all(kDisplayAll);
+  if (!mControls) return true;
+  return mControls->Restore(settings) == noErr;
+}
