@@ -1,5 +1,6 @@
 // Event dispatch up the containment chain, the main queue across threads,
 // run-loop sources and the fault points of event creation and handlers.
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -132,6 +133,20 @@ TEST_F(Events, PostsFromAWorkerArriveOnTheMainThreadInOrderHighPriorityFirst) {
   EXPECT_EQ(got.commands[0], FourCC("urge"));
   for (UInt32 i = 1; i <= 50; ++i) EXPECT_EQ(got.codes[i], i);
   EXPECT_EQ(got.thread, std::this_thread::get_id());
+}
+
+TEST_F(Events, PumpingUntilDoneWaitsForPostsStillToCome) {
+  NibWindow nib("Main Pane");
+  Received got;
+  EventTypeSpec spec{FourCC("QDCl"), FourCC("QDTy")};
+  InstallWindowEventHandler(nib.window, NewEventHandlerUPP(Collect), 1, &spec, &got, nullptr);
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostCommand(nib.window, FourCC("QDFe"), 1, kEventPriorityHigh);
+  });
+  EXPECT_TRUE(ScriptedInput::PumpUntil([&] { return !got.commands.empty(); }, 5.0));
+  worker.join();
+  EXPECT_FALSE(ScriptedInput::PumpUntil([] { return false; }, 0.02));
 }
 
 TEST_F(Events, EventsQueuedForAWindowDisposedSinceAreDropped) {
