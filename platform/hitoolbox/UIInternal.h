@@ -157,6 +157,8 @@ void PaintWindowBackground(WindowRef w);
 std::string UTF8Of(CFStringRef s);
 double MeasureText(const std::string& utf8, double size, bool boldFace);
 void ThemeFontOf(ThemeFontID font, double* size, bool* boldFace);
+// Lines of the text broken at spaces and line ends to fit the width.
+std::vector<std::string> WrapText(const std::string& utf8, double width, double size, bool boldFace);
 // Draws text with its baseline at (x, y) in window coordinates on the surface.
 void DrawTextAt(WindowRef w, const std::string& utf8, double x, double y, double size, bool boldFace,
                 const RGBColor& color);

@@ -85,6 +85,23 @@ void DrawOne(ControlRef c) {
     case kControlKindCheckBox:
     case kControlKindRadioButton: {
       double mid = t + (bt - t) / 2;
+      if (c->kind == kControlKindRadioButton) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_arc(cr, l + 7, mid, 5.5, 0, 2 * M_PI);
+        Rgb(cr, 0xFFFFFF);
+        cairo_fill_preserve(cr);
+        Rgb(cr, 0x606060);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        if (c->value == 1) {
+          Rgb(cr, 0x000000);
+          cairo_arc(cr, l + 7, mid, 2.5, 0, 2 * M_PI);
+          cairo_fill(cr);
+        }
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        Title(w, label, l + 18, r, t, bt, f, tc, teFlushDefault);
+        break;
+      }
       Box(cr, l + 1, mid - 6, l + 13, mid + 6, 0xFFFFFF, 0x606060);
       if (c->value == 1) {
         Rgb(cr, 0x000000);
@@ -106,20 +123,16 @@ void DrawOne(ControlRef c) {
       Title(w, PopupText(c), l + 8, r - 20, t, bt, f, tc, teFlushDefault);
       break;
     case kControlKindStaticText: {
-      std::string text = UTF8Of(c->text);
+      // Static text wraps inside its bounds, top down, as far as they reach.
       double y = t + std::ceil(f.size * 0.93);
       double lineH = std::ceil(f.size * 1.2);
-      size_t start = 0;
-      while (start <= text.size() && y - f.size < bt) {
-        size_t nl = text.find_first_of("\r\n", start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      for (const std::string& line : WrapText(UTF8Of(c->text), r - l, f.size, f.bold)) {
+        if (y - f.size >= bt) break;
         double width = MeasureText(line, f.size, f.bold);
         double x = l;
         if (just == teCenter) x = l + (r - l - width) / 2;
         if (just == teFlushRight) x = r - width;
         DrawTextAt(w, line, std::floor(x), y, f.size, f.bold, tc);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
         y += lineH;
       }
       break;

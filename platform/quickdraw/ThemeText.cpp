@@ -155,6 +155,12 @@ std::vector<std::string> Wrap(const std::string& text, double width, double size
 
 }  // namespace
 
+namespace qdxui {
+std::vector<std::string> WrapText(const std::string& utf8, double width, double size, bool boldFace) {
+  return Wrap(utf8, width, size, boldFace);
+}
+}  // namespace qdxui
+
 OSStatus GetThemeTextDimensions(CFStringRef text, ThemeFontID font, ThemeDrawState, Boolean wrapToWidth,
                                 Point* ioBounds, SInt16* outBaseline) {
   if (!text || !ioBounds) return paramErr;
