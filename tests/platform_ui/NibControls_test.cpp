@@ -313,3 +313,20 @@ TEST_F(NibControls, DamagedOrAbsurdNibFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NibControls, ControlCreationFailsAtItsFaultPointButNibWindowsDoNotCountAgainstIt) {
+  PlatformFaults::Scoped f("CreateControl");
+  NibWindow nib("Main Pane");  // built whole although the point is armed
+  ASSERT_NE(nib.Control("ok", 0), nullptr);
+  ControlRef c = reinterpret_cast<ControlRef>(1);
+  Rect b{0, 0, 20, 80};
+  Str title("Configure");
+  EXPECT_NE(CreatePushButtonControl(nib.window, &b, title, &c), noErr);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(CreatePushButtonControl(nib.window, &b, title, &c), noErr);  // only the first call was to fail
+  EXPECT_TRUE(IsValidControlHandle(c));
+}
+
+}  // namespace
