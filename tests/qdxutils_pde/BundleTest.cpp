@@ -1,6 +1,11 @@
 // Bundle identity, bundle lookups and the strings tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
+
 #include "Gestalt.h"
 #include "PDEBundle.h"
 #include "PDEFixture.h"
@@ -180,6 +185,59 @@ TEST(PDEUtilities, SaveRestoreResFilePutsTheCurrentFileBack) {
   }
   EXPECT_EQ(CurResFile(), before);
   CFBundleCloseBundleResourceMap(bundle, map);
+}
+
+}  // namespace
+
+namespace {
+
+// Tables written by hand or damaged: every lookup answers a string, none reads
+// past the text.
+TEST(CFBundle, DamagedStringsTablesNeverCrashALookup) {
+  char folder[] = "/tmp/qdxbundle.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string root = std::string(folder) + "/Damaged.plugin";
+  std::filesystem::create_directories(root + "/Contents/Resources/English.lproj");
+  std::ofstream(root + "/Contents/Info.plist") << "not a property list";
+  const std::string tables[] = {
+      "\"a\" = \"b\"",              // no semicolon
+      "\"a\" = ",                   // value missing
+      "/* open comment \"a\" = \"b\";",
+      "\"a\" = \"\\U\";",           // escape without digits
+      "\"a\" = \"\\",               // backslash at the end
+      std::string("\xff\xfe", 2),   // byte-order mark alone
+      std::string("\xfe\xff\x00", 3),
+      "\"a\" = \"b\"; = = ;;",
+      std::string(4096, '"'),
+  };
+  std::mt19937 random(7);
+  int n = 0;
+  std::vector<std::string> names;
+  for (const std::string& text : tables) {
+    names.push_back("T" + std::to_string(n++));
+    std::ofstream(root + "/Contents/Resources/English.lproj/" + names.back() + ".strings", std::ios::binary) << text;
+  }
+  for (int i = 0; i < 20; ++i) {
+    std::string noise(size_t(random() % 300), '\0');
+    for (char& c : noise) c = "\"=;/*\\Uu0aZ \n"[random() % 14];
+    names.push_back("R" + std::to_string(i));
+    std::ofstream(root + "/Contents/Resources/English.lproj/" + names.back() + ".strings", std::ios::binary) << noise;
+  }
+  CFURLRef url = PathURL(root, true);
+  CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, url);
+  CFRelease(url);
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(CFBundleGetIdentifier(bundle), nullptr);  // an unreadable Info.plist gives an empty dictionary
+  EXPECT_EQ(CFBundleCopyExecutableURL(bundle), nullptr);
+  for (const std::string& name : names) {
+    CFStringRef table = CFStringCreateWithCString(kCFAllocatorDefault, name.c_str(), kCFStringEncodingUTF8);
+    CFStringRef value = CFBundleCopyLocalizedString(bundle, CFSTR("a"), nullptr, table);
+    ASSERT_NE(value, nullptr) << name;
+    CFRelease(value);
+    CFRelease(table);
+  }
+  CFRelease(bundle);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
