@@ -56,7 +56,11 @@ class PPDFileStream : public PPDStream {
 
   // Reads the next chunk.
   void Setup();
-  // `line` holds 511 bytes: a line cut by a chunk boundary comes back whole.
+  // `line` holds 511 bytes: a line cut by a chunk boundary comes back whole
+  // (up to 255 bytes from each side). Bytes after the boundary are kept even
+  // when no break follows them within 255 bytes; the result is then false.
+  // A CR closing one chunk and its LF opening the next make one break.
+  // After a failed open or read the stream stays bad.
   bool GetLine(char* line) override;
   bool FixLine(char* line);
 
