@@ -39,9 +39,9 @@ const char kFlagDelimiters[] = "|:\"";
 // stream cannot deliver whole (longer than 255 characters) ends the input for
 // good and is remembered so the document can report it. Every reader of the
 // parse, the base's string readers included, goes through GetLine here.
-class QDXPPD::LineSource : public PPDFileStream {
+class QDXPPD::ParseLineSource : public PPDFileStream {
  public:
-  explicit LineSource(PPDFile* file) : PPDFileStream(file, true) {}
+  explicit ParseLineSource(PPDFile* file) : PPDFileStream(file, true) {}
 
   bool GetLine(char* line) override {
     if (mPending) {
@@ -338,7 +338,7 @@ void QDXPPD::Parse() {
     return;
   }
 
-  LineSource stream(mPPDFile);
+  ParseLineSource stream(mPPDFile);
   if (stream.Bad()) {
     RecordError(NewError(18, nullptr, true));
     mKeywordTable->EndInsertion();

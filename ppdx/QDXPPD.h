@@ -223,8 +223,8 @@ class QDXPPD : public PPDX {
   ConstraintStringPool* mConstraintStrings = nullptr;
 
   // The line source of the running parse (the file stream with look-ahead).
-  class LineSource;
-  LineSource* mSource = nullptr;
+  class ParseLineSource;
+  ParseLineSource* mSource = nullptr;
 
   // Lookups by exact name while the parse runs, so that a file with many
   // declarations costs time in proportion to its size. Each gives the same
