@@ -1,0 +1,290 @@
+#include "HueMasterSession.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "CString.h"
+#include "Localization.h"
+#include "PPDXControl.h"
+#include "PPDXControls.h"
+#include "PPDXPopupControl.h"
+#include "PointerList.h"
+#include "QDXPPD.h"
+
+namespace {
+
+char* CopyText(const char* text) {
+  if (!text) return nullptr;
+  size_t n = std::strlen(text);
+  auto* copy = static_cast<char*>(std::malloc(n + 1));
+  if (copy) std::memcpy(copy, text, n + 1);
+  return copy;
+}
+
+// Into a fixed 256-byte field: cut to 255, always terminated.
+void CopyField(char (&field)[256], const char* text) {
+  size_t n = text ? strnlen(text, sizeof field - 1) : 0;
+  if (n) std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+CFStringRef FromMacRoman(const char* text) {
+  return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingMacRoman) : nullptr;
+}
+
+}  // namespace
+
+// ---- MenuItemsTriplet ----
+
+MenuItemsTriplet::MenuItemsTriplet(const char* value, CFStringRef displayName, const char* description)
+    : mValue(CopyText(value)), mDisplayName(displayName), mDescription(CopyText(description)) {}
+
+MenuItemsTriplet::~MenuItemsTriplet() {
+  std::free(mValue);
+  if (mDisplayName) CFRelease(mDisplayName);
+  std::free(mDescription);
+}
+
+// ---- KeywordContainer ----
+
+KeywordContainer::KeywordContainer(const char* keyword) {
+  CopyField(mKeyword, keyword);
+  mDefault[0] = '\0';
+}
+
+KeywordContainer::~KeywordContainer() {
+  for (MenuItemsTriplet* t : mSettings) delete t;
+  if (mLocalizedName) CFRelease(mLocalizedName);
+}
+
+void KeywordContainer::SetLocalizedName(CFStringRef name) {
+  if (!name) name = FromMacRoman(mKeyword);
+  if (mLocalizedName) CFRelease(mLocalizedName);
+  mLocalizedName = name;
+}
+
+void KeywordContainer::SetDefaultItem(const char* value) { CopyField(mDefault, value); }
+
+void KeywordContainer::AddSettingString(const char* value, CFStringRef displayName, const char* description) {
+  if (!value) {
+    if (displayName) CFRelease(displayName);
+    return;
+  }
+  if (!displayName) displayName = FromMacRoman(value);
+  auto* triplet = new (std::nothrow) MenuItemsTriplet(value, displayName, description);
+  if (!triplet) {
+    if (displayName) CFRelease(displayName);
+    return;
+  }
+  mSettings.push_back(triplet);
+}
+
+// ---- HueMasterSession ----
+
+HueMasterSession::HueMasterSession(Lodestar* owner, const char* device) : SessionBasedClass(owner) {
+  SetSessionName(device);
+}
+
+HueMasterSession::~HueMasterSession() {
+  if (mOpen) {
+    CLDF_closeSession(&mRecord, 0);
+    mOpen = false;
+  }
+  for (auto& entry : mKeywords) delete entry.second;
+  std::free(mSessionName);
+}
+
+void HueMasterSession::SetSessionName(const char* device) {
+  if (!device) return;
+  char* copy = CopyText(device);
+  std::free(mSessionName);
+  mSessionName = copy;
+}
+
+long HueMasterSession::OpenSession(const char* device) {
+  SetSessionName(device);
+  // A session still open is closed first, so that none is left behind on the server.
+  if (mOpen) CloseSession();
+  VTC_CLDF_STATUS st = CLDF_openSession(GetHandle(), mSessionName, "", "", "", "", 2, &mRecord, nullptr);
+  mLastStatus = st;
+  mOpen = st == 0;
+  return st;
+}
+
+AsyncTicket* HueMasterSession::OpenSessionAsync(const char* device) {
+  SetSessionName(device);
+  auto* ticket = new (std::nothrow) AsyncTicket(this);
+  if (!ticket) return nullptr;
+  VTC_CLDF_STATUS st = CLDF_openSession(GetHandle(), mSessionName, "", "", "", "", 2, &mRecord, OwnTicket());
+  if (st == 0) mPending = kOpenPending;
+  return ticket;
+}
+
+long HueMasterSession::CloseSession() {
+  if (!mOpen) return 0;
+  VTC_CLDF_STATUS st = CLDF_closeSession(&mRecord, 0);
+  mOpen = false;
+  mLastStatus = st;
+  return st;
+}
+
+KeywordContainer* HueMasterSession::GetKeywordObject(const char* keyword) const {
+  if (!keyword) return nullptr;
+  auto it = mKeywords.find(keyword);
+  return it == mKeywords.end() ? nullptr : it->second;
+}
+
+void HueMasterSession::StoreContainer(KeywordContainer* container) {
+  auto [it, added] = mKeywords.emplace(container->GetKeyword(), container);
+  if (!added) {
+    delete it->second;
+    it->second = container;
+  }
+}
+
+void HueMasterSession::GetColorSettings() {
+  Localization* localization = mOwner ? mOwner->GetLocalizationObject() : nullptr;
+  int keywords = 0;
+  if (CLDF_setNextKey(&mRecord, 0) == 0) {
+    do {
+      char keyword[CLDF_KEY_BUFFER_SIZE];
+      keyword[0] = '\0';
+      if (CLDF_getCurrentKey(&mRecord, keyword, 0) != 0) break;
+      keyword[sizeof keyword - 1] = '\0';
+      if (!keyword[0]) break;
+
+      auto* container = new (std::nothrow) KeywordContainer(keyword);
+      if (!container) break;
+      container->SetLocalizedName(localization ? localization->GetKeywordString(keyword, nullptr) : nullptr);
+
+      char* text = nullptr;
+      if (CLDF_getDefaultValue(&mRecord, &text, 0) == 0 && text) container->SetDefaultItem(text);
+      vantrel_free(text);
+
+      for (int values = 0; values < kMaxKeywordValues; ++values) {
+        text = nullptr;
+        if (CLDF_getNextValue(&mRecord, &text, 0) != 0) {
+          vantrel_free(text);
+          break;
+        }
+        if (text) {
+          CFStringRef display = localization ? localization->GetOptionString(keyword, text) : nullptr;
+          container->AddSettingString(text, display, text);
+        }
+        vantrel_free(text);
+      }
+      StoreContainer(container);
+    } while (++keywords < kMaxColorKeywords && CLDF_setNextKey(&mRecord, 0) == 0);
+  }
+
+  // The mixed-media default is asked for by name; it has no values.
+  if (CLDF_setCurrentKey(&mRecord, "USEMIXEDMEDIA", 0) != 0) return;
+  char* text = nullptr;
+  if (CLDF_getDefaultValue(&mRecord, &text, 0) != 0 || !text) {
+    vantrel_free(text);
+    return;
+  }
+  auto* mixed = new (std::nothrow) KeywordContainer("USEMIXEDMEDIA");
+  if (mixed) {
+    mixed->SetDefaultItem(text);
+    mixed->SetLocalizedName(nullptr);
+    StoreContainer(mixed);
+  }
+  vantrel_free(text);
+}
+
+// ---- Transfer into the PPD ----
+
+namespace {
+
+// The popup of exactly that keyword among all the document's controls,
+// whatever the display mode, as the document's reconcile looks for it.
+PPDXPopupControl* FindServerPopup(QDXPPD* ppd, const char* keyword) {
+  PPDXControls* controls = ppd->GetControls();
+  if (!controls) return nullptr;
+  const PointerList& all = controls->AllControls();
+  for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
+    auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
+    const char* own = control ? control->Keyword() : nullptr;
+    if (own && std::strcmp(own, keyword) == 0) return dynamic_cast<PPDXPopupControl*>(control);
+  }
+  return nullptr;
+}
+
+void DeleteItems(PointerList& items) {
+  for (PointerListItr it = items.Begin(); it != items.End(); ++it)
+    delete static_cast<_PopupItem*>(const_cast<void*>(*it));
+  items.MakeEmpty();
+}
+
+// The localized name in the system encoding, at most 255 bytes. A name that
+// does not fit is cut at a whole character; characters the encoding lacks
+// become '?'.
+void UserInterfaceName(CFStringRef name, const char* keyword, char (&out)[256]) {
+  out[0] = '\0';
+  if (name) {
+    CFIndex used = 0;
+    CFStringGetBytes(name, CFRangeMake(0, CFStringGetLength(name)), CFStringGetSystemEncoding(), '?', false,
+                     reinterpret_cast<UInt8*>(out), sizeof out - 1, &used);
+    if (used < 0 || used > static_cast<CFIndex>(sizeof out - 1)) used = 0;
+    out[used] = '\0';
+  }
+  if (!out[0]) CopyField(out, keyword);
+}
+
+enum class Transfer { kCreate, kReconcile };
+
+void TransferKeyword(QDXPPD* ppd, const KeywordContainer* container, Transfer how) {
+  std::string control = std::string(container->GetKeyword()) + "Bidi";
+  char name[256];
+  UserInterfaceName(container->GetLocalizedName(), container->GetKeyword(), name);
+
+  auto* defaultKeyword = new (std::nothrow) CString(container->GetDefaultItem());
+  if (!defaultKeyword) return;
+  PointerList items;
+  for (auto it = container->FirstSetting(); it != container->EndSetting(); ++it) {
+    auto* item = new (std::nothrow) _PopupItem;
+    if (!item) continue;
+    item->mKeyword = new (std::nothrow) CString((*it)->GetValue());
+    if ((*it)->GetDisplayName())
+      item->mLocalName = CFStringCreateCopy(kCFAllocatorDefault, (*it)->GetDisplayName());
+    if (!item->mKeyword) {
+      delete item;
+      continue;
+    }
+    items.PushBack(item);
+  }
+
+  bool defaultTaken;
+  if (how == Transfer::kCreate) {
+    defaultTaken = ppd->PPDCreatePopupMenu("VPHueMaster", control.c_str(), name, items, defaultKeyword) != nullptr;
+  } else {
+    // A popup that refuses the rebuild still adopts the default; without a
+    // popup nothing is taken.
+    bool exists = FindServerPopup(ppd, control.c_str()) != nullptr;
+    bool rebuilt = ppd->PPDReconcilePopupMenu(control.c_str(), name, items, defaultKeyword);
+    defaultTaken = rebuilt || exists;
+  }
+  // Whatever choices the document did not take are still ours.
+  DeleteItems(items);
+  if (!defaultTaken) delete defaultKeyword;
+}
+
+void TransferAll(HueMasterSession* session, QDXPPD* ppd, Transfer how) {
+  if (!session || !ppd) return;
+  for (auto it = session->KeywordObjectBegin(); it != session->KeywordObjectEnd(); ++it)
+    if (it->second) TransferKeyword(ppd, it->second, how);
+}
+
+}  // namespace
+
+StHueMasterToPPDManager::StHueMasterToPPDManager(HueMasterSession* session, QDXPPD* ppd) {
+  TransferAll(session, ppd, Transfer::kCreate);
+  StResyncHuemasterToPPDManager resync(session, ppd);
+}
+
+StResyncHuemasterToPPDManager::StResyncHuemasterToPPDManager(HueMasterSession* session, QDXPPD* ppd) {
+  TransferAll(session, ppd, Transfer::kReconcile);
+}

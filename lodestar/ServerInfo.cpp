@@ -1,0 +1,402 @@
+#include "ServerInfo.h"
+
+#include <cctype>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Localization.h"
+#include "TextEncodingConverter.h"
+
+namespace {
+
+// A numbered attribute key: `format` holds one "%d".
+void NumberedKey(char (&key)[64], const char* format, int n) { std::snprintf(key, sizeof key, format, n); }
+
+CFStringRef NewText(const char* text, CFStringEncoding encoding) {
+  return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, encoding) : nullptr;
+}
+
+CFStringRef Unknown() { return NewText("unknown", kCFStringEncodingMacRoman); }
+
+// An empty text counts as missing: it is released and null answered.
+CFStringRef NonEmpty(CFStringRef text) {
+  if (text && CFStringGetLength(text) == 0) {
+    CFRelease(text);
+    return nullptr;
+  }
+  return text;
+}
+
+// The leading decimal integer of a text, as the usual C reading does it but
+// held within int range.
+int LeadingInt(const char* text) {
+  while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<int>(value);
+}
+
+// Copies a server text into a caller's 256-byte buffer: cut to 255, always terminated.
+void CopyBounded(char* out, const char* text) {
+  size_t n = text ? strnlen(text, 255) : 0;
+  if (n) std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+// ---- Attributes ----
+
+Attributes::Attributes(Lodestar* owner) : SessionBasedClass(owner) {}
+
+Attributes::~Attributes() {
+  if (mOpen) CloseSession();
+}
+
+long Attributes::OpenSession() { return WaitForOpen(OpenSessionAsync()); }
+
+AsyncTicket* Attributes::OpenSessionAsync() {
+  auto* ticket = new (std::nothrow) AsyncTicket(this);
+  if (!ticket || !ticket->GetTicket()) {
+    delete ticket;
+    return nullptr;
+  }
+  mPending = kOpenPending;
+  ATTR_openSession(GetHandle(), &mRecord, ticket->GetTicket());
+  return ticket;
+}
+
+long Attributes::CloseSession() {
+  mOpen = false;
+  mLastStatus = ATTR_closeSession(&mRecord, 0);
+  return mLastStatus;
+}
+
+int Attributes::GetAttributeSingleAsInt(const char* key, int scope) {
+  char** values = nullptr;
+  int32_t* aux = nullptr;
+  int32_t count = 0;
+  int result = 0;
+  if (key && ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) == VT_OK && count > 0 &&
+      values && values[0])
+    result = LeadingInt(values[0]);
+  vantrel_free(values);
+  vantrel_free(aux);
+  return result;
+}
+
+CFStringRef Attributes::GetAttributeSingleAsCFString(const char* key, int scope, bool localize) {
+  char** values = nullptr;
+  int32_t* aux = nullptr;
+  int32_t count = 0;
+  CFStringRef result = nullptr;
+  if (key && ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) == VT_OK && count > 0 &&
+      values && values[0]) {
+    if (localize) {
+      Localization* l = mOwner ? mOwner->GetLocalizationObject() : nullptr;
+      if (l) result = l->GetKeywordString(values[0], key);
+    }
+    if (!result) result = NewText(values[0], CFStringEncoding(GetApplicationTextEncoding()));
+  }
+  vantrel_free(values);
+  vantrel_free(aux);
+  return result;
+}
+
+int Attributes::GetTrayCount(int scope) { return GetAttributeSingleAsInt("vidInputNumOfTrays", scope); }
+
+void Attributes::CheckScopes(int scope) {
+  char** keys = nullptr;
+  int32_t count = 0;
+  if (ATTR_getAttributeKeys(&mRecord, scope, &keys, &count, 0) != VT_OK || !keys) return;
+  for (int32_t i = 0; i < count && keys[i]; ++i) {
+    char** values = nullptr;
+    int32_t* aux = nullptr;
+    int32_t n = 0;
+    const char* value = "";
+    if (ATTR_getAttributeValues(&mRecord, scope, keys[i], &values, &aux, &n, 0) == VT_OK && n > 0 && values &&
+        values[0])
+      value = values[0];
+    std::printf("%s\t\t%s\n", keys[i], value);
+    vantrel_free(values);
+    vantrel_free(aux);
+  }
+}
+
+// ---- TrayInfo ----
+
+TrayInfo::TrayInfo(CFStringRef name, CFStringRef media, CFStringRef type, int maxCapacity)
+    : mName(name), mMedia(media), mType(type), mMaxCapacity(maxCapacity) {}
+
+TrayInfo::~TrayInfo() {
+  if (mName) CFRelease(mName);
+  if (mMedia) CFRelease(mMedia);
+  if (mType) CFRelease(mType);
+}
+
+void TrayInfo::SetMediaName(CFStringRef media) {
+  if (mMedia) CFRelease(mMedia);
+  mMedia = media;
+}
+
+void TrayInfo::SetTrayLevel(int level) {
+  if (level > mMaxCapacity) {
+    std::printf("TrayInfo::SetTrayLevel currentLevel %d > mMaxCapacity %d, limiting\n", level, mMaxCapacity);
+    if (mMaxCapacity >= 0) mCurrentLevel = mMaxCapacity;
+    return;
+  }
+  if (level < 0) {
+    std::printf("TrayInfo::SetTrayLevel currentLevel %d < %d, limiting\n", level, 0);
+    mCurrentLevel = 0;
+    return;
+  }
+  mCurrentLevel = level;
+}
+
+// ---- DeviceColorInfo ----
+
+DeviceColorInfo::DeviceColorInfo(CFStringRef name, int maxCapacity, int level)
+    : mName(name), mMaxCapacity(maxCapacity), mCurrentLevel(level) {}
+
+DeviceColorInfo::~DeviceColorInfo() {
+  if (mName) CFRelease(mName);
+}
+
+// ---- ServerDevice ----
+
+ServerDevice::ServerDevice(Lodestar* owner, int index) : mIndex(index), mOwner(owner) {
+  mAttributes = new (std::nothrow) Attributes(owner);
+  if (mAttributes) mAttributes->OpenSession();
+}
+
+ServerDevice::~ServerDevice() {
+  if (mAttributes) {
+    if (mAttributes->IsSessionOpen()) mAttributes->CloseSession();
+    delete mAttributes;
+  }
+  for (TrayInfo* t : mTrays) delete t;
+  for (DeviceColorInfo* c : mColors) delete c;
+}
+
+void ServerDevice::FetchTrayInfo() {
+  if (mTraysFetched || !mAttributes) return;
+  int n = mAttributes->GetTrayCount(mIndex);
+  if (n > kMaxTrays) n = kMaxTrays;
+
+  VT_TRAY_RECORD** records = nullptr;
+  int32_t recordCount = 0;
+  if (DEV_getTrayInfo(mOwner ? mOwner->GetServerHandle() : nullptr, mIndex, &records, &recordCount, 0) != VT_OK ||
+      !records)
+    recordCount = 0;
+
+  char key[64];
+  for (int i = 1; i <= n; ++i) {
+    NumberedKey(key, "vidInput%dName", i);
+    CFStringRef name = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    if (!name) name = Unknown();
+
+    NumberedKey(key, "vidInput%dMaxCapacity", i);
+    int capacity = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    NumberedKey(key, "vidInput%dCurrentLevel", i);
+    int level = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+
+    NumberedKey(key, "vidInput%dMediaName", i);
+    CFStringRef media = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    if (!media) {
+      NumberedKey(key, "vidMedia%dName", i);
+      media = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    }
+    if (!media && i <= recordCount && records[i - 1]) {
+      // The media list pointer is only 4-byte aligned in the record.
+      char** info = nullptr;
+      std::memcpy(&info, reinterpret_cast<const char*>(records[i - 1]) + offsetof(VT_TRAY_RECORD, mediaInfo),
+                  sizeof info);
+      if (info && info[0]) media = NonEmpty(NewText(info[0], kCFStringEncodingMacRoman));
+    }
+    if (!media) media = Unknown();
+
+    NumberedKey(key, "vidInput%dMediaType", i);
+    CFStringRef type = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    if (!type) type = Unknown();
+
+    auto* tray = new (std::nothrow) TrayInfo(name, media, type, capacity);
+    if (!tray) {
+      if (name) CFRelease(name);
+      if (media) CFRelease(media);
+      if (type) CFRelease(type);
+      continue;
+    }
+    tray->SetTrayLevel(level);
+    mTrays.push_back(tray);
+  }
+  vantrel_free(records);
+  mTraysFetched = true;
+}
+
+void ServerDevice::FetchColorInfo() {
+  if (mColorsFetched || !mAttributes) return;
+  int n = mAttributes->GetAttributeSingleAsInt("vidMarkerColorantNumOfColorants", mIndex);
+  // The count is the server's word: hold it to what the status display can show.
+  if (n > kMaxColorants) n = kMaxColorants;
+  char key[64];
+  for (int i = 1; i <= n; ++i) {
+    NumberedKey(key, "vidMarkerColorant%dValue", i);
+    CFStringRef name = mAttributes->GetAttributeSingleAsCFString(key, mIndex, false);
+    NumberedKey(key, "vidMarkerSupply%dMaxCapacity", i);
+    int capacity = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    NumberedKey(key, "vidMarkerSupply%dLevel", i);
+    int level = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    auto* color = new (std::nothrow) DeviceColorInfo(name, capacity, level);
+    if (!color) {
+      if (name) CFRelease(name);
+      continue;
+    }
+    mColors.push_back(color);
+  }
+  mColorsFetched = true;
+}
+
+void ServerDevice::UpdateDeviceInfo() {
+  FetchTrayInfo();
+  FetchColorInfo();
+  if (!mAttributes) return;
+  char key[64];
+  for (size_t i = 0; i < mTrays.size(); ++i) {
+    NumberedKey(key, "vidInput%dCurrentLevel", static_cast<int>(i + 1));
+    mTrays[i]->SetTrayLevel(mAttributes->GetAttributeSingleAsInt(key, mIndex));
+  }
+  for (size_t i = 0; i < mColors.size(); ++i) {
+    NumberedKey(key, "vidMarkerSupply%dLevel", static_cast<int>(i + 1));
+    mColors[i]->SetCurrentLevel(mAttributes->GetAttributeSingleAsInt(key, mIndex));
+  }
+}
+
+void ServerDevice::GetAllDeviceInfo() {
+  FetchColorInfo();
+  UpdateDeviceInfo();
+}
+
+long ServerDevice::GetMessages(char* text1, char* text2) {
+  char* a = nullptr;
+  char* b = nullptr;
+  VT_STATUS st = DEV_getMessages(mOwner ? mOwner->GetServerHandle() : nullptr, mIndex, &a, &b, 0);
+  if (st != VT_OK) {
+    vantrel_free(a);
+    vantrel_free(b);
+    return st;
+  }
+  if (text1) CopyBounded(text1, a);
+  if (text2) CopyBounded(text2, b);
+  vantrel_free(a);
+  vantrel_free(b);
+  return 0;
+}
+
+TrayInfo* ServerDevice::GetTrayInfo(int i) const {
+  return i >= 0 && i < static_cast<int>(mTrays.size()) ? mTrays[static_cast<size_t>(i)] : nullptr;
+}
+
+DeviceColorInfo* ServerDevice::GetColorInfo(int i) const {
+  return i >= 0 && i < static_cast<int>(mColors.size()) ? mColors[static_cast<size_t>(i)] : nullptr;
+}
+
+void ServerDevice::CheckAllScopes() {
+  if (mAttributes) mAttributes->CheckScopes(0);
+}
+
+// ---- ServerInfo ----
+
+ServerInfo::ServerInfo(Lodestar* owner) : SessionBasedClass(owner) {
+  mOpen = true;
+  GetNumberOfDevices();
+}
+
+ServerInfo::~ServerInfo() {
+  for (ServerDevice* d : mDevices) delete d;
+  delete mJobs;
+}
+
+long ServerInfo::OpenSession() {
+  mOpen = true;
+  return 0;
+}
+
+AsyncTicket* ServerInfo::OpenSessionAsync() { return new (std::nothrow) AsyncTicket(this); }
+
+int ServerInfo::GetNumberOfDevices() {
+  if (mDeviceCount >= 0) return mDeviceCount;
+  int32_t count = 0;
+  if (DEV_getNumDevices(GetHandle(), &count, 0) != VT_OK || count < 0) return mDeviceCount;
+  // Each device opens a session of its own: a server's count is held to a sane limit.
+  if (count > kMaxDevices) count = kMaxDevices;
+  for (int32_t i = 0; i < count; ++i) {
+    auto* device = new (std::nothrow) ServerDevice(mOwner, i);
+    if (!device) break;
+    mDevices.push_back(device);
+  }
+  mDeviceCount = static_cast<int>(mDevices.size());
+  return mDeviceCount;
+}
+
+bool ServerInfo::GetPrettyNames() {
+  char** names = nullptr;
+  int32_t count = 0;
+  AsyncTicket ticket(this);
+  VT_STATUS st;
+  if (ticket.GetTicket()) {
+    DEV_getPrettyDeviceNameList(GetHandle(), &names, &count, ticket.GetTicket());
+    ticket.BlockUntilDone();
+    st = ticket.GetLastResult();
+  } else {
+    st = DEV_getPrettyDeviceNameList(GetHandle(), &names, &count, nullptr);
+  }
+  mLastStatus = st;
+  if (st != VT_OK || count < 0 || (count > 0 && !names)) {
+    // The names read before belong to the framework, which has let them go.
+    mPrettyNames = nullptr;
+    mPrettyCount = mPrettyCount >= 0 ? 0 : -1;
+    return false;
+  }
+  mPrettyNames = names;
+  mPrettyCount = count;
+  return true;
+}
+
+const char* ServerInfo::GetPrettyNameIndex(int i) const {
+  if (!mPrettyNames || i < 0 || i >= mPrettyCount) return nullptr;
+  return mPrettyNames[i];
+}
+
+ServerDevice* ServerInfo::FetchDeviceInfo(int i) {
+  if (i < 0 || i >= static_cast<int>(mDevices.size())) return nullptr;
+  ServerDevice* device = mDevices[static_cast<size_t>(i)];
+  if (device->IsLoaded())
+    device->UpdateDeviceInfo();
+  else
+    device->GetAllDeviceInfo();
+  return device;
+}
+
+int ServerInfo::GetNumberOfJobs() {
+  if (!mJobs) {
+    mJobs = new (std::nothrow) JobManagement(mOwner);
+    if (!mJobs) return 0;
+    mJobs->OpenSession();
+  }
+  return mJobs->GetJobCount();
+}
+
+void ServerInfo::CheckDeviceScopes() {
+  ServerDevice device(mOwner, 0);
+  device.CheckAllScopes();
+}
