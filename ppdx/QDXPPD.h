@@ -251,5 +251,6 @@ class QDXPPD : public PPDX {
   // Rebuild from a record: whether the record's header belongs to the
   // current PPD file, and the undoing of a model rebuilt from a damaged one.
   bool RecordFitsFile(Settings& settings, CFURLRef ppd);
+  bool RecordComplete(Settings& settings);
   void DiscardModel();
 };

@@ -129,21 +129,63 @@ void QDXPPD::BuildFromSettings(Settings& settings) {
   mControls = new PPDXControls(settings);
   mShortcuts = new PPDXShortcuts(settings, mControls);
 
-  // A count the record cannot hold, or choices that could not be read back,
-  // mean a damaged record: a model rebuilt in part would pass for the
-  // user's settings, so the whole record is refused.
-  bool damaged = mProperties->LastError() != noErr || mGroups->LastError() != noErr ||
-                 mControls->LastError() != noErr || mShortcuts->LastError() != noErr;
-  for (PPDXPopupControl* popup = mControls->FirstPopupControl(); popup && !damaged;
-       popup = mControls->NextPopupControl())
-    if (popup->RebuildStatus() != noErr) damaged = true;
-  if (damaged) {
+  // A model rebuilt in part would pass for the user's settings: a record
+  // that does not give back every element it counts is refused whole.
+  if (!RecordComplete(settings)) {
     DiscardModel();
     return;
   }
 
   ResolveHeirarchy();
   SetValidPPD(true);
+}
+
+bool QDXPPD::RecordComplete(Settings& settings) {
+  if (mProperties->LastError() != noErr || mGroups->LastError() != noErr ||
+      mControls->LastError() != noErr || mShortcuts->LastError() != noErr)
+    return false;
+
+  // Each count is written with its list, and each element writes its
+  // visibility whatever else it has; a record cut short lacks them.
+  const struct {
+    uint32_t tag;
+    int32_t countID;
+    int32_t firstID;
+    long rebuilt;
+  } lists[] = {
+      {kPageCountTag, kPageCountID, kFirstPageID, mProperties->Count()},
+      {kGroupCountTag, kGroupCountID, kFirstGroupID, mGroups->Size()},
+      {kControlCountTag, kControlCountID, kFirstControlID, mControls->Size()},
+  };
+  for (const auto& list : lists) {
+    uint32_t stored = 0;
+    if (!PPDXGetFixed32(settings, list.tag, list.countID, stored)) return false;
+    long count = int32_t(stored);
+    if (count < 0 || count != list.rebuilt) return false;
+    for (long i = 0; i < count; ++i) {
+      long size = 0;
+      if (settings.Get(kVisibleTag, list.firstID + i, nullptr, size, false) != noErr) return false;
+    }
+  }
+  uint32_t shortcuts = 0;
+  if (!PPDXGetFixed32(settings, kShortcutTag, kShortcutCountID, shortcuts)) return false;
+
+  // Every choice of a popup writes its selected flag.
+  long id = kFirstControlID;
+  const PointerList& controls = mControls->AllControls();
+  for (ConstPointerListItr it = controls.Begin(); it != controls.End(); ++it, ++id) {
+    auto* popup = dynamic_cast<PPDXPopupControl*>(static_cast<PPDXControl*>(const_cast<void*>(*it)));
+    if (!popup) continue;
+    if (popup->RebuildStatus() != noErr) return false;
+    for (long j = 0; j < popup->ItemCount(); ++j) {
+      int32_t itemID = 0;
+      long size = 0;
+      if (!PPDXPopupControl::ItemID(id, j, itemID) ||
+          settings.Get(kPopupItemSelectedTag, itemID, nullptr, size, false) != noErr)
+        return false;
+    }
+  }
+  return true;
 }
 
 void QDXPPD::ResolveHeirarchy() {
