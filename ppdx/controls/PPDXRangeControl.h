@@ -2,16 +2,56 @@
 // increment, injected into the code's placeholder for the job.
 #pragma once
 
+#include <cstdint>
+
 #include "PPDXControl.h"
 
-class PPDXRangeControl : public PPDXControl {
+// What both range kinds keep and do alike: the five numbers, in whole or in
+// floating-point numbers, the code with the value injected (kept until the
+// value changes), the feature block, and the numbers' items in a record.
+// Each kind is its own instantiation, so a floating-point range is never
+// taken for an integer one.
+template <typename T>
+class PPDXRangeValues : public PPDXControl {
+ public:
+  ~PPDXRangeValues() override;
+
+  long PostScript(unsigned char* out) override;
+  // The base's items, the marker, then value, minimum, maximum, increment
+  // and default, 4 bytes each; the first failing status, else 0.
+  OSStatus Save(Settings& settings, const long& id) override;
+  // The value, when the record holds it with 4 bytes; the injected code is
+  // dropped with it.
+  OSStatus Restore(Settings& settings, const long& id) override;
+
+ protected:
+  PPDXRangeValues();
+  PPDXRangeValues(const char* keyword, CFStringRef translation, PointerList& flags, unsigned char* code,
+                  const long& codeLength, T minimum, T maximum, T increment, T defaultValue, const bool& visible);
+  // Missing or damaged numbers stay 0.
+  PPDXRangeValues(Settings& settings, const long& id);
+
+  void DropInjected();
+
+  T mValue = 0;
+  T mMinimum = 0;
+  T mMaximum = 0;
+  T mIncrement = 0;
+  T mDefault = 0;
+  unsigned char* mInjected = nullptr;
+  int32_t mInjectedLength = 0;
+};
+
+extern template class PPDXRangeValues<int32_t>;
+extern template class PPDXRangeValues<float>;
+
+class PPDXRangeControl : public PPDXRangeValues<int32_t> {
  public:
   PPDXRangeControl();
   PPDXRangeControl(const char* keyword, CFStringRef translation, PointerList& flags, unsigned char* code,
                    const long& codeLength, const long& minimum, const long& maximum, const long& increment,
                    const long& defaultValue, const bool& visible);
   PPDXRangeControl(Settings& settings, const long& id);
-  ~PPDXRangeControl() override;
 
   long MinVal() const { return mMinimum; }
   long MaxVal() const { return mMaximum; }
@@ -23,35 +63,20 @@ class PPDXRangeControl : public PPDXControl {
   void SetValue(const long& value);
   void ResetToDefaultValue() override { SetValue(mDefault); }
 
-  long PostScript(unsigned char* out) override;
-  OSStatus Save(Settings& settings, const long& id) override;
-  OSStatus Restore(Settings& settings, const long& id) override;
   CFStringRef GetCurrentControlValueString() override;
   void SetCurrentControlWithCFString(CFStringRef text) override;
-
- private:
-  void DropInjected();
-
-  int32_t mValue = 0;
-  int32_t mMinimum = 0;
-  int32_t mMaximum = 0;
-  int32_t mIncrement = 0;
-  int32_t mDefault = 0;
-  unsigned char* mInjected = nullptr;
-  int32_t mInjectedLength = 0;
 };
 
 // The same with floating-point numbers. Kind 2 like the integer range, but
 // not one of them: the control lists keep it in their list of all controls
 // only, and a saved one comes back as an integer range.
-class PPDXFloatRangeControl : public PPDXControl {
+class PPDXFloatRangeControl : public PPDXRangeValues<float> {
  public:
   PPDXFloatRangeControl();
   PPDXFloatRangeControl(const char* keyword, CFStringRef translation, PointerList& flags, unsigned char* code,
                         const long& codeLength, const long& minimum, const long& maximum, const long& increment,
                         const long& defaultValue, const bool& visible);
   PPDXFloatRangeControl(Settings& settings, const long& id);
-  ~PPDXFloatRangeControl() override;
 
   float MinVal() const { return mMinimum; }
   float MaxVal() const { return mMaximum; }
@@ -61,20 +86,6 @@ class PPDXFloatRangeControl : public PPDXControl {
   void SetValue(const float& value);
   void ResetToDefaultValue() override { SetValue(mDefault); }
 
-  long PostScript(unsigned char* out) override;
-  OSStatus Save(Settings& settings, const long& id) override;
-  OSStatus Restore(Settings& settings, const long& id) override;
   CFStringRef GetCurrentControlValueString() override;
   void SetCurrentControlWithCFString(CFStringRef text) override;
-
- private:
-  void DropInjected();
-
-  float mValue = 0;
-  float mMinimum = 0;
-  float mMaximum = 0;
-  float mIncrement = 0;
-  float mDefault = 0;
-  unsigned char* mInjected = nullptr;
-  int32_t mInjectedLength = 0;
 };
