@@ -121,6 +121,39 @@ TEST_F(RoundTripTest, FullSampleComesBackWithEveryChoiceLinkAndFeatureBlock) {
   ExpectSameModel(mBefore, Picture(*second));
 }
 
+TEST_F(RoundTripTest, ParentNameThatFindsNothingLeavesAnOrphanCountedAsOne) {
+  const int32_t modeID = SavedID(*mParsed, "*QDColorMode");
+  auto changed = CopyRecord(mRecord, nullptr, [&](Item& i) {
+    if (i.tag == kParentNameTag && i.id == modeID) {
+      const char name[] = "NoSuchGroup";
+      i.bytes.assign(name, name + sizeof name - 1);
+    }
+  });
+  auto rebuilt = Rebuild(*changed, mSample, mNames);
+  ASSERT_TRUE(rebuilt->IsValidPPD());
+  PPDXPopupControl* mode = rebuilt->GetControls()->FindPopup("*QDColorMode", true);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->GetParent(), nullptr);
+  EXPECT_TRUE(mode->IsOrphan());
+  EXPECT_EQ(rebuilt->GetControls()->FindPopup("*QDRGBOverride", true)->GetParent()->Keyword(),
+            std::string("VPHueMaster"));
+
+  // Counts agree with what the walks show in every mode.
+  for (_DISPLAY_OPTIONS_ mode = 0; mode < 4; ++mode) {
+    StDisplayOptions scoped(mode);
+    long walked = 0;
+    CNTL_TYPE type;
+    PPDXControls* controls = rebuilt->GetControls();
+    for (PPDXControl* c = controls->First(type); c; c = controls->Next(type))
+      if (type == kPopupType) ++walked;
+    EXPECT_EQ(controls->PopupCount(), walked) << "mode " << mode;
+  }
+  {
+    StDisplayOptions parented(kDisplayVisibleParented);
+    EXPECT_EQ(rebuilt->GetControls()->PopupCount(), mParsed->GetControls()->PopupCount() - 1);
+  }
+}
+
 TEST_F(RoundTripTest, RestorePutsSavedValuesIntoAFreshParse) {
   auto fresh = ParsePath(mSample);
   ASSERT_TRUE(fresh->Restore(mRecord));
