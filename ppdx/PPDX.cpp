@@ -277,6 +277,14 @@ bool NextSourceLine(PPDFileStream* source, char* line) {
   return complete || line[0] != '\0';
 }
 
+// Reads on to the opening quotation mark; false when the stream ends first.
+bool SkipToOpeningQuote(PPDStream& s) {
+  char c;
+  while (s.GetChar(c))
+    if (c == '"') return true;
+  return false;
+}
+
 }  // namespace
 
 unsigned long PPDX::GetQuotedString(PPDStream& s, char* out, const unsigned long& size) {
@@ -287,13 +295,7 @@ unsigned long PPDX::GetQuotedString(PPDStream& s, char* out, const unsigned long
   if (limit == 0) return 0;
 
   char c;
-  bool opened = false;
-  while (s.GetChar(c))
-    if (c == '"') {
-      opened = true;
-      break;
-    }
-  if (opened) {
+  if (SkipToOpeningQuote(s)) {
     while (s.GetChar(c)) {
       if (c == '"') {
         out[count] = '\0';
@@ -348,13 +350,7 @@ unsigned long PPDX::ReadPostscript(PPDStream& s, std::string& out, size_t limit)
   };
 
   char c;
-  bool opened = false;
-  while (s.GetChar(c))
-    if (c == '"') {
-      opened = true;
-      break;
-    }
-  if (!opened) return 0;
+  if (!SkipToOpeningQuote(s)) return 0;
   if (full()) return cut();
   while (s.GetChar(c)) {
     if (c == '"') {

@@ -184,6 +184,18 @@ OSStatus PPDXElement::Save(Settings& settings, const long& id) {
 
 // ---- groups ------------------------------------------------------------------
 
+namespace {
+
+// A group of any kind: the element's items, then the marker that tells its
+// kind on rebuild (only when the items went in).
+OSStatus SaveGroupItems(PPDXElement& group, Settings& settings, const long& id, uint32_t markerTag) {
+  OSStatus status = group.PPDXElement::Save(settings, id);
+  if (status == noErr) status = PPDXAddMarker(settings, markerTag, id);
+  return status;
+}
+
+}  // namespace
+
 PPDXGroup::PPDXGroup() = default;
 PPDXGroup::PPDXGroup(const char* keyword, CFStringRef translation, const bool& visible)
     : PPDXElement(keyword, translation, visible) {}
@@ -191,9 +203,7 @@ PPDXGroup::PPDXGroup(Settings& settings, const long& id) : PPDXElement(settings,
 PPDXGroup::~PPDXGroup() = default;
 
 OSStatus PPDXGroup::Save(Settings& settings, const long& id) {
-  OSStatus status = PPDXElement::Save(settings, id);
-  if (status == noErr) status = PPDXAddMarker(settings, kGroupMarkerTag, id);
-  return status;
+  return SaveGroupItems(*this, settings, id, kGroupMarkerTag);
 }
 
 PPDXRollDown::PPDXRollDown() : mControls(new PPDXControls) {}
@@ -204,9 +214,7 @@ PPDXRollDown::PPDXRollDown(Settings& settings, const long& id)
 PPDXRollDown::~PPDXRollDown() { delete mControls; }
 
 OSStatus PPDXRollDown::Save(Settings& settings, const long& id) {
-  OSStatus status = PPDXElement::Save(settings, id);
-  if (status == noErr) status = PPDXAddMarker(settings, kRollDownMarkerTag, id);
-  return status;
+  return SaveGroupItems(*this, settings, id, kRollDownMarkerTag);
 }
 
 PPDXScrollPane::PPDXScrollPane() : mRollDowns(new PPDXGroups) {}
@@ -217,9 +225,7 @@ PPDXScrollPane::PPDXScrollPane(Settings& settings, const long& id)
 PPDXScrollPane::~PPDXScrollPane() { delete mRollDowns; }
 
 OSStatus PPDXScrollPane::Save(Settings& settings, const long& id) {
-  OSStatus status = PPDXElement::Save(settings, id);
-  if (status == noErr) status = PPDXAddMarker(settings, kScrollPaneMarkerTag, id);
-  return status;
+  return SaveGroupItems(*this, settings, id, kScrollPaneMarkerTag);
 }
 
 // ---- property pages ---------------------------------------------------------

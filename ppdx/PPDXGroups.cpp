@@ -46,6 +46,22 @@ OSStatus Probe(Settings& settings, uint32_t tag, long id) {
   return settings.Get(tag, id, nullptr, size, false);
 }
 
+// The count of all elements, then each element the list's walk yields under
+// consecutive ids from `firstID`, up to the first that fails; the status of
+// the last item written.
+template <typename List>
+OSStatus SaveElements(List& list, Settings& settings, uint32_t countTag, long countID, uint32_t count,
+                      long firstID) {
+  OSStatus status = PPDXAddFixed32(settings, countTag, countID, count);
+  if (status != noErr) return status;
+  long id = firstID;
+  for (auto* element = list.First(); element; element = list.Next(), ++id) {
+    status = element->Save(settings, id);
+    if (status != noErr) break;
+  }
+  return status;
+}
+
 }  // namespace
 
 // ---- PPDXGroups ---------------------------------------------------------------
@@ -126,14 +142,7 @@ OSStatus PPDXGroups::Save(Settings& settings) {
   // Every group is saved whatever mode the caller is in: the count below is
   // the total, and a filtered walk would leave groups out of the record.
   StDisplayOptions all(kDisplayAll);
-  OSStatus status = PPDXAddFixed32(settings, kGroupCountTag, kGroupCountID, uint32_t(mGroups.Size()));
-  if (status != noErr) return status;
-  long id = kFirstGroupID;
-  for (PPDXGroup* group = First(); group; group = Next(), ++id) {
-    status = group->Save(settings, id);
-    if (status != noErr) break;
-  }
-  return status;
+  return SaveElements(*this, settings, kGroupCountTag, kGroupCountID, uint32_t(mGroups.Size()), kFirstGroupID);
 }
 
 // ---- PPDXProperties ---------------------------------------------------------
@@ -181,12 +190,5 @@ PPDXProperty* PPDXProperties::Find(const char* keyword, const bool& exact) {
 }
 
 OSStatus PPDXProperties::Save(Settings& settings) {
-  OSStatus status = PPDXAddFixed32(settings, kPageCountTag, kPageCountID, uint32_t(mPages.Size()));
-  if (status != noErr) return status;
-  long id = kFirstPageID;
-  for (PPDXProperty* page = First(); page; page = Next(), ++id) {
-    status = page->Save(settings, id);
-    if (status != noErr) break;
-  }
-  return status;
+  return SaveElements(*this, settings, kPageCountTag, kPageCountID, uint32_t(mPages.Size()), kFirstPageID);
 }
