@@ -45,13 +45,14 @@ class ProgressHandler {
   // The caption key of a code, or null.
   static const char* getProgressKey(unsigned long code);
 
- protected:
+  // The subclass's hooks, reached only through the operations above.
   virtual long updateImp(unsigned long code, void* data, int value) = 0;
   virtual long startImp(unsigned long code, void* data, int value) = 0;
   virtual long endImp(unsigned long code, void* data, int value) = 0;
   virtual long errorImp(unsigned long error, unsigned long code, void* data, int value) = 0;
   virtual long initImp() = 0;
 
+ protected:
   uint32_t mTimer = 0;
   WindowRef mWindow;
 

@@ -248,3 +248,17 @@ TEST_F(AddressDialog, WithoutTheBundleNothingIsBuiltOrShown) {
   EXPECT_STREQ(address, "kept");
   EXPECT_EQ(ScriptedInput::ModalDepth(), 0);
 }
+
+TEST_F(Alerts, ProgressDialogTakesItsTitleAndCaption) {
+  UI_ProgressDialog dialog(CFSTR("Printer status"), CFSTR("Connecting"));
+  ASSERT_TRUE(dialog.isInitialized());
+  CFStringRef title = nullptr;
+  CopyWindowTitleAsCFString(dialog.getWindow(), &title);
+  EXPECT_EQ(Text(title), "Printer status");
+  if (title) CFRelease(title);
+  ControlRef caption = dialog.getControlByID(FourCC("capt"), 1);
+  EXPECT_EQ(StaticText(caption), "Connecting");
+  dialog.update(nullptr, CFSTR("Getting features"));
+  EXPECT_EQ(StaticText(caption), "Getting features");
+  EXPECT_EQ(Title(dialog.getControlByID(FourCC("canc"), 0)), "Cancel");
+}
