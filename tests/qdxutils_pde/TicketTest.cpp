@@ -3,6 +3,7 @@
 
 #include "CString.h"
 #include "JobTicket.h"
+#include "PDEBundle.h"
 #include "PDEFixture.h"
 
 using namespace pdetest;
@@ -157,6 +158,18 @@ TEST(JobTicket, CreatedTicketIsOwnedAndReleased) {
     EXPECT_NE(other.Ticket(), ticket.Ticket());
   }
   EXPECT_EQ(PMTicketFromHandle(handle), ticket.Ticket());
+}
+
+TEST(MyGetTicket, FindsTheTicketASessionValueNames) {
+  Session s;
+  s.NameBoth();
+  PMTicketRef ticket = reinterpret_cast<PMTicketRef>(1);
+  EXPECT_EQ(MyGetTicket(s.session, CFSTR(kPMPrinterInfoTicketKey), &ticket), noErr);
+  EXPECT_EQ(ticket, s.info);
+  PMSessionSetDataInSession(s.session, CFSTR("text"), CFSTR("12"));
+  EXPECT_EQ(MyGetTicket(s.session, CFSTR("text"), &ticket), -30889);
+  EXPECT_EQ(ticket, nullptr);
+  EXPECT_NE(MyGetTicket(s.session, CFSTR("absent"), &ticket), noErr);
 }
 
 }  // namespace
