@@ -195,6 +195,9 @@ PPDX_KIND_FIND(FindSpecialOption, SpecialOption, PPDXSpecialOption)
 // ---- Persistence -----------------------------------------------------------------
 
 OSStatus PPDXControls::Save(Settings& settings) {
+  // Every control is saved whatever mode the caller is in: the count is the
+  // total, and a filtered walk would leave controls out of the record.
+  StDisplayOptions all(kDisplayAll);
   OSStatus status = PPDXAddFixed32(settings, kControlCountTag, kControlCountID,
                                    static_cast<uint32_t>(mAll.Size()));
   if (status != 0) return status;
@@ -208,6 +211,8 @@ OSStatus PPDXControls::Save(Settings& settings) {
 }
 
 OSStatus PPDXControls::Restore(Settings& settings) {
+  // The ids follow the order of Save's walk, which sees every control.
+  StDisplayOptions all(kDisplayAll);
   long id = kFirstControlID;
   CNTL_TYPE type = kNoControlType;
   for (PPDXControl* control = First(type); control; control = Next(type), ++id) {

@@ -38,6 +38,9 @@ PPDXShortcuts::PPDXShortcuts(Settings& settings, PPDXControls* controls)
     mLastError = kBadCount;
     return;
   }
+  // The lookup walks the display-filtered list: a shortcut to a control the
+  // caller's mode hides must still be found.
+  StDisplayOptions all(kDisplayAll);
   long id = kFirstShortcutID;
   for (long round = 0; round < count; ++round) {
     CString* keyword = GetSettingsString(settings, kShortcutTag, id);

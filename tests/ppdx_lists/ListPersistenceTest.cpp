@@ -9,6 +9,7 @@
 
 #include "ModelFixture.h"
 #include "PPDXControls.h"
+#include "PPDXShortcuts.h"
 #include "PPDXTags.h"
 #include "Settings.h"
 
@@ -193,6 +194,38 @@ TEST_F(ListPersistenceTest, RestoreReadsBackCurrentValues) {
 
   PPDXControls empty;
   EXPECT_EQ(empty.Restore(settings), 0);
+}
+
+TEST_F(ListPersistenceTest, SavesRestoresAndShortcutsSeeHiddenControlsInAnyMode) {
+  PPDXControls list;
+  PPDXPopupControl* hidden = model.Popup("*Hidden", {"a", "b"}, "a", false, false);
+  PPDXRangeControl* copies = model.Range("*Copies");
+  list.Add(hidden);
+  list.Add(copies);
+  PointerList entries;
+  entries.PushBack(hidden);
+  PPDXShortcuts shortcuts(entries);
+
+  StDisplayOptions visibleParented(kDisplayVisibleParented);
+  Settings settings;
+  ASSERT_EQ(list.Save(settings), 0);
+  ASSERT_EQ(shortcuts.Save(settings), 0);
+  EXPECT_EQ(PPDXDisplayOptions::Get(), kDisplayVisibleParented);
+  EXPECT_EQ(StoredCount(settings), 2u);
+  long size = 0;
+  EXPECT_EQ(settings.Get(kPopupMarkerTag, 5001, nullptr, size, false), 0);
+  EXPECT_EQ(settings.Get(kRangeMarkerTag, 5002, nullptr, size, false), 0);
+
+  // Restore walks the same order as the save did.
+  copies->SetValue(9);
+  hidden->SetValue(2);
+  EXPECT_EQ(list.Restore(settings), 0);
+  EXPECT_EQ(copies->GetValue(), 1);
+  EXPECT_EQ(hidden->GetValue(), 1);
+
+  PPDXShortcuts rebuilt(settings, &list);
+  EXPECT_EQ(rebuilt.First(), hidden);
+  EXPECT_EQ(PPDXDisplayOptions::Get(), kDisplayVisibleParented);
 }
 
 }  // namespace
