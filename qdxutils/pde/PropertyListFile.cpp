@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "TextEncodingConverter.h"
 
 namespace {
 
+// The path's bytes are the file system's own: taking them as text in the
+// application encoding would move a home folder with non-ASCII letters.
 CFURLRef PathURL(const std::string& path) {
   if (path.empty()) return nullptr;
-  CFStringRef text =
-      CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringEncoding(GetApplicationTextEncoding()));
-  if (!text) return nullptr;
-  CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, false);
-  CFRelease(text);
-  return url;
+  return CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()),
+                                                 CFIndex(path.size()), false);
 }
 
 // Makes the folders above `url` (as the platform's home folder has them).

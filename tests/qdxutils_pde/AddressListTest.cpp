@@ -83,6 +83,19 @@ TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
   }
 }
 
+TEST(PrinterAddressList, HomeWithNonASCIILettersIsUsedAsItsBytes) {
+  TempHome base;
+  std::string home = base.Path() + "/jos\xc3\xa9";
+  std::filesystem::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  {
+    QDXVantrelPrinterPList list;
+    ASSERT_TRUE(list.Add(CFSTR("P"), CFSTR("h"), false));
+    ASSERT_TRUE(list.Save());
+  }
+  EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/QDX.VantrelPrinter.plist"));
+}
+
 TEST(PrinterAddressList, MissingHomeFallsBackToThePasswordDatabase) {
   TempHome home;  // restores HOME afterwards
   unsetenv("HOME");
