@@ -14,8 +14,8 @@ class UI_QDXAlert : public UI_DialogWait {
 
   // Takes over both lines (they are released with the alert). A null first
   // line builds nothing. Titles, when given, replace the standard ones.
-  UI_QDXAlert(CFStringRef line1, CFStringRef line2, unsigned long flags, WindowRef parent, CFStringRef okTitle,
-              CFStringRef cancelTitle);
+  UI_QDXAlert(CFStringRef line1, CFStringRef line2, unsigned long flags, WindowRef parent,
+              CFStringRef okTitle = nullptr, CFStringRef cancelTitle = nullptr);
   // Lines in the application's text encoding.
   UI_QDXAlert(const char* line1, const char* line2, unsigned long flags, WindowRef parent);
   ~UI_QDXAlert() override;
@@ -24,9 +24,9 @@ class UI_QDXAlert : public UI_DialogWait {
 
   // Show the alert and answer 'ok  ' or 'not!'; 'canc' when it could not be
   // built. The platform strings passed in are handed over.
-  static OSType TellUser(CFStringRef line, unsigned long flags, WindowRef parent, CFStringRef okTitle);
+  static OSType TellUser(CFStringRef line, unsigned long flags, WindowRef parent, CFStringRef okTitle = nullptr);
   static OSType TellUser(CFStringRef line1, CFStringRef line2, unsigned long flags, WindowRef parent,
-                         CFStringRef okTitle, CFStringRef cancelTitle);
+                         CFStringRef okTitle = nullptr, CFStringRef cancelTitle = nullptr);
   static OSType TellUser(const char* line, unsigned long flags, WindowRef parent);
   static OSType TellUser(const char* line1, const char* line2, unsigned long flags, WindowRef parent);
 
