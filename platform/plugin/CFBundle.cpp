@@ -199,14 +199,12 @@ std::mutex gRegistryLock;
 struct Registry {
   std::vector<CFBundleRef> bundles;  // retained, in order of registration
   CFBundleRef main = nullptr;        // retained
-  ~Registry() {
-    if (main) CFRelease(main);
-    for (CFBundleRef b : bundles) CFRelease(b);
-  }
 };
+// Bundles live as long as the process: the registry is never torn down, so no
+// bundle is released after the strings and types it holds have gone.
 Registry& Bundles() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 bool IsBundle(CFBundleRef bundle) { return bundle && CFGetTypeID(bundle) == BundleType(); }
