@@ -414,3 +414,69 @@ TEST(ControlRecord, AFailedItemFailsTheSave) {
     EXPECT_NE(popup.Save(record, 5001), 0) << skip;
   }
 }
+
+// The record as another build reads it: tags are the four characters with
+// the first in the most significant byte, numbers have fixed sizes whatever
+// the width of long.
+TEST(ControlRecord, ItemsCarryFourCharacterTagsAndFixedSizes) {
+  PointerList rangeFlags = Flags({"Setup"});
+  PPDXRangeControl range("*QDDensity", nullptr, rangeFlags, Code("<*QDDensity>\n"), 13, 0, 100, 5, 40, true);
+  PointerList popupFlags;
+  PointerList choices = Items({"X", "Y"});
+  PPDXPopupControl popup("*Opt", nullptr, popupFlags, true, false, choices, new CString("Y"));
+  PointerList noteFlags;
+  PPDXJobNote note("*Notes1", nullptr, noteFlags, nullptr, 0, new CString("n"), nullptr, true, 64, 0, 0);
+  PointerList booleanFlags;
+  PPDXBooleanControl boolean("*Collate", nullptr, booleanFlags, true, nullptr, nullptr, 0, nullptr, nullptr, 0,
+                             true);
+  PointerList optionFlags;
+  PPDXSpecialOption option("*DeviceLink", nullptr, optionFlags, const_cast<char*>("Yes"), nullptr, 0, false);
+
+  Settings record;
+  ASSERT_EQ(range.Save(record, 5001), 0);
+  ASSERT_EQ(popup.Save(record, 5002), 0);
+  ASSERT_EQ(note.Save(record, 5003), 0);
+  ASSERT_EQ(boolean.Save(record, 5004), 0);
+  ASSERT_EQ(option.Save(record, 5005), 0);
+
+  const struct {
+    uint32_t tag;
+    long id;
+    long size;
+  } items[] = {
+      {0x4B795764, 5001, 10},       // 'KyWd' "*QDDensity"
+      {0x69735673, 5001, 4},        // 'isVs'
+      {0x4F726472, 5001, 2},        // 'Ordr'
+      {0x50534474, 5001, 13},       // 'PSDt'
+      {0x43466C67, 5001, 6},        // 'CFlg' "Setup|"
+      {0x526E6743, 5001, 1},        // 'RngC'
+      {0x5243566C, 5001, 4},        // 'RCVl'
+      {0x52434466, 5001, 4},        // 'RCDf'
+      {0x506F7043, 5002, 1},        // 'PopC'
+      {0x50434D53, 5002, 4},        // 'PCMS'
+      {0x50434943, 5002, 4},        // 'PCIC'
+      {0x5043494B, 500200, 1},      // 'PCIK' of the first choice
+      {0x50434953, 500201, 4},      // 'PCIS' of the second
+      {0x4A624E74, 5003, 1},        // 'JbNt'
+      {0x6A4D784C, 5003, 4},        // 'jMxL'
+      {0x6A4E7446, 5003, 4},        // 'jNtF'
+      {0x6A4E4F6E, 5003, 4},        // 'jNOn'
+      {0x426C6E43, 5004, 1},        // 'BlnC'
+      {0x42436356, 5004, 4},        // 'BCcV'
+      {0x736F434E, 5005, 1},        // 'soCN'
+      {0x736F566C, 5005, 3},        // 'soVl' "Yes"
+  };
+  for (const auto& item : items) {
+    long size = -1;
+    EXPECT_EQ(record.Get(item.tag, item.id, nullptr, size, false), 0) << std::hex << item.tag << " " << item.id;
+    EXPECT_EQ(size, item.size) << std::hex << item.tag << " " << item.id;
+  }
+
+  // Numbers are read back as the 32 bits they were written with.
+  uint32_t value = 0;
+  long size = sizeof value;
+  ASSERT_EQ(record.Get(0x5243566C, 5001, &value, size, true), 0);
+  EXPECT_EQ(value, 40u);
+  ASSERT_EQ(record.Get(0x6A4D784C, 5003, &value, size, true), 0);
+  EXPECT_EQ(value, 64u);
+}
