@@ -1,12 +1,16 @@
 #include "Collections.h"
 
 #include <cstring>
+#include <cstdint>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "MacMemory.h"
 #include "PlatformFaults.h"
 
+// Items live in insertion order; a hash index from key to position makes
+// lookups constant time, so adding or unflattening n items costs O(n).
 struct OpaqueCollection {
   struct Item {
     CollectionTag tag;
@@ -14,17 +18,59 @@ struct OpaqueCollection {
     UInt32 attributes;
     std::vector<UInt8> data;
   };
-  std::vector<Item> items;
+
+  static uint64_t KeyOf(CollectionTag tag, SInt32 id) { return (uint64_t(tag) << 32) | UInt32(id); }
+
+  const std::vector<Item>& Items() const { return items; }
+  size_t Count() const { return items.size(); }
 
   Item* Find(CollectionTag tag, SInt32 id, SInt32* index = nullptr) {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].tag == tag && items[i].id == id) {
-        if (index) *index = SInt32(i + 1);
-        return &items[i];
-      }
-    return nullptr;
+    auto it = positions.find(KeyOf(tag, id));
+    if (it == positions.end()) return nullptr;
+    if (index) *index = SInt32(it->second + 1);
+    return &items[it->second];
   }
   Item* At(SInt32 index) { return index >= 1 && size_t(index) <= items.size() ? &items[size_t(index) - 1] : nullptr; }
+
+  // Replaces the data of an existing key (keeping its place and attributes)
+  // or appends a new item.
+  void Put(CollectionTag tag, SInt32 id, std::vector<UInt8>&& data) {
+    if (Item* item = Find(tag, id)) {
+      item->data = std::move(data);
+      return;
+    }
+    Append({tag, id, 0, std::move(data)});
+  }
+  // Replaces a whole existing item (attributes too) or appends it.
+  void PutWhole(Item&& item) {
+    if (Item* old = Find(item.tag, item.id))
+      *old = std::move(item);
+    else
+      Append(std::move(item));
+  }
+  void EraseAt(size_t pos) {
+    positions.erase(KeyOf(items[pos].tag, items[pos].id));
+    items.erase(items.begin() + std::ptrdiff_t(pos));
+    // Later items moved down one place.
+    for (size_t i = pos; i < items.size(); ++i) positions[KeyOf(items[i].tag, items[i].id)] = i;
+  }
+  void Clear() {
+    items.clear();
+    positions.clear();
+  }
+  void Reserve(size_t more) {
+    items.reserve(items.size() + more);
+    positions.reserve(items.size() + more);
+  }
+
+ private:
+  void Append(Item&& item) {
+    positions.emplace(KeyOf(item.tag, item.id), items.size());
+    items.push_back(std::move(item));
+  }
+
+  std::vector<Item> items;
+  std::unordered_map<uint64_t, size_t> positions;
 };
 
 namespace {
@@ -34,11 +80,12 @@ constexpr UInt32 kVersion = 1;
 constexpr size_t kHeaderBytes = 12;
 constexpr size_t kItemHeaderBytes = 16;
 
-void PutBE(std::vector<UInt8>& out, UInt32 v) {
-  out.push_back(UInt8(v >> 24));
-  out.push_back(UInt8(v >> 16));
-  out.push_back(UInt8(v >> 8));
-  out.push_back(UInt8(v));
+UInt8* PutBE(UInt8* out, UInt32 v) {
+  out[0] = UInt8(v >> 24);
+  out[1] = UInt8(v >> 16);
+  out[2] = UInt8(v >> 8);
+  out[3] = UInt8(v);
+  return out + 4;
 }
 
 UInt32 GetBE(const UInt8* p) { return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3]; }
@@ -61,7 +108,7 @@ Collection CopyCollection(Collection src, Collection dst) {
     dst = new (std::nothrow) OpaqueCollection;
     if (!dst) return nullptr;
   }
-  dst->items = src->items;
+  *dst = *src;
   return dst;
 }
 
@@ -69,11 +116,7 @@ OSErr AddCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32 itemS
   if (!c || BadData(itemSize, itemData)) return paramErr;
   if (PlatformFaults::ShouldFail("AddCollectionItem")) return memFullErr;
   const UInt8* bytes = static_cast<const UInt8*>(itemData);
-  std::vector<UInt8> data(bytes, bytes + itemSize);
-  if (OpaqueCollection::Item* item = c->Find(tag, id))
-    item->data = std::move(data);
-  else
-    c->items.push_back({tag, id, 0, std::move(data)});
+  c->Put(tag, id, std::vector<UInt8>(bytes, bytes + itemSize));
   return noErr;
 }
 
@@ -136,14 +179,14 @@ OSErr RemoveCollectionItem(Collection c, CollectionTag tag, SInt32 id) {
   if (!c) return paramErr;
   SInt32 at = 0;
   if (!c->Find(tag, id, &at)) return collectionItemNotFoundErr;
-  c->items.erase(c->items.begin() + (at - 1));
+  c->EraseAt(size_t(at - 1));
   return noErr;
 }
 
 OSErr RemoveIndexedCollectionItem(Collection c, SInt32 index) {
   if (!c) return paramErr;
   if (!c->At(index)) return collectionIndexRangeErr;
-  c->items.erase(c->items.begin() + (index - 1));
+  c->EraseAt(size_t(index - 1));
   return noErr;
 }
 
@@ -156,29 +199,31 @@ OSErr SetCollectionItemInfo(Collection c, CollectionTag tag, SInt32 id, SInt32 w
   return noErr;
 }
 
-SInt32 CountCollectionItems(Collection c) { return c ? SInt32(c->items.size()) : 0; }
+SInt32 CountCollectionItems(Collection c) { return c ? SInt32(c->Count()) : 0; }
 
 void EmptyCollection(Collection c) {
-  if (c) c->items.clear();
+  if (c) c->Clear();
 }
 
 OSErr FlattenCollectionToHdl(Collection c, Handle flattened) {
   if (!c || !flattened) return paramErr;
-  std::vector<UInt8> out;
-  PutBE(out, kMagic);
-  PutBE(out, kVersion);
-  PutBE(out, UInt32(c->items.size()));
-  for (const auto& item : c->items) {
-    PutBE(out, item.tag);
-    PutBE(out, UInt32(item.id));
-    PutBE(out, item.attributes);
-    PutBE(out, UInt32(item.data.size()));
-    out.insert(out.end(), item.data.begin(), item.data.end());
-  }
-  if (out.size() > size_t(kMaxHandleSize)) return memFullErr;
-  SetHandleSize(flattened, Size(out.size()));
+  size_t total = kHeaderBytes;
+  for (const auto& item : c->Items()) total += kItemHeaderBytes + item.data.size();
+  if (total > size_t(kMaxHandleSize)) return memFullErr;
+  SetHandleSize(flattened, Size(total));
   if (OSErr err = MemError()) return err;
-  memcpy(*flattened, out.data(), out.size());
+  UInt8* out = reinterpret_cast<UInt8*>(*flattened);
+  out = PutBE(out, kMagic);
+  out = PutBE(out, kVersion);
+  out = PutBE(out, UInt32(c->Count()));
+  for (const auto& item : c->Items()) {
+    out = PutBE(out, item.tag);
+    out = PutBE(out, UInt32(item.id));
+    out = PutBE(out, item.attributes);
+    out = PutBE(out, UInt32(item.data.size()));
+    if (!item.data.empty()) memcpy(out, item.data.data(), item.data.size());
+    out += item.data.size();
+  }
   return noErr;
 }
 
@@ -211,11 +256,7 @@ OSErr UnflattenCollectionFromHdl(Collection c, Handle flattened) {
   }
   if (at != total) return paramErr;
 
-  for (auto& item : parsed) {
-    if (OpaqueCollection::Item* old = c->Find(item.tag, item.id))
-      *old = std::move(item);
-    else
-      c->items.push_back(std::move(item));
-  }
+  c->Reserve(parsed.size());
+  for (auto& item : parsed) c->PutWhole(std::move(item));
   return noErr;
 }

@@ -127,6 +127,63 @@ TEST(Collection, FlattenedBlockRoundTripsAndAddsToWhatIsThere) {
   EXPECT_EQ(attrs, 0x1234);
 }
 
+// Lookups by key and by index must agree after removals, copies and
+// unflattening, over enough items that a stale position would show.
+TEST(Collection, KeysAndIndexesAgreeAfterRemovalsCopiesAndUnflattening) {
+  Owned o;
+  constexpr SInt32 kItems = 3000;
+  for (SInt32 i = 0; i < kItems; ++i) {
+    std::string v = std::to_string(i);
+    ASSERT_EQ(AddCollectionItem(o.c, FourCC("Ctrl"), i, SInt32(v.size()), v.data()), noErr);
+  }
+  // Same id under another tag is another key.
+  AddCollectionItem(o.c, FourCC("Grop"), 5, 1, "g");
+  ASSERT_EQ(RemoveCollectionItem(o.c, FourCC("Ctrl"), 10), noErr);
+  ASSERT_EQ(RemoveIndexedCollectionItem(o.c, 1), noErr);  // id 0
+  ASSERT_EQ(RemoveCollectionItem(o.c, FourCC("Ctrl"), kItems - 1), noErr);
+  EXPECT_EQ(Item(o.c, FourCC("Ctrl"), 10), "<missing>");
+  EXPECT_EQ(Item(o.c, FourCC("Grop"), 5), "g");
+
+  auto check = [&](Collection c) {
+    ASSERT_EQ(CountCollectionItems(c), kItems - 2);
+    for (SInt32 index = 1; index <= CountCollectionItems(c); ++index) {
+      CollectionTag tag = 0;
+      SInt32 id = 0, found = 0;
+      ASSERT_EQ(GetIndexedCollectionItemInfo(c, index, &tag, &id, nullptr, nullptr), noErr);
+      ASSERT_EQ(GetCollectionItemInfo(c, tag, id, &found, nullptr, nullptr), noErr);
+      ASSERT_EQ(found, index) << "tag " << tag << " id " << id;
+      if (tag == FourCC("Ctrl")) {
+        ASSERT_EQ(Item(c, tag, id), std::to_string(id));
+      }
+    }
+  };
+  check(o.c);
+
+  Collection copy = CopyCollection(o.c, nullptr);
+  ASSERT_NE(copy, nullptr);
+  check(copy);
+  // Replacing through the copy leaves the original alone.
+  AddCollectionItem(copy, FourCC("Ctrl"), 20, 1, "x");
+  EXPECT_EQ(Item(o.c, FourCC("Ctrl"), 20), "20");
+  DisposeCollection(copy);
+
+  OwnedHandle h;
+  ASSERT_EQ(FlattenCollectionToHdl(o.c, h.h), noErr);
+  Owned back;
+  AddCollectionItem(back.c, FourCC("Ctrl"), 2, 3, "old");
+  ASSERT_EQ(UnflattenCollectionFromHdl(back.c, h.h), noErr);
+  // The existing key keeps its first place; everything else follows in order.
+  SInt32 index = 0;
+  GetCollectionItemInfo(back.c, FourCC("Ctrl"), 2, &index, nullptr, nullptr);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(Item(back.c, FourCC("Ctrl"), 2), "2");
+  GetCollectionItemInfo(back.c, FourCC("Ctrl"), 1, &index, nullptr, nullptr);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(CountCollectionItems(back.c), kItems - 2);
+  EmptyCollection(back.c);
+  EXPECT_EQ(Item(back.c, FourCC("Ctrl"), 2), "<missing>");
+}
+
 TEST(Collection, DamagedBlocksAreRefusedAndChangeNothing) {
   Owned src;
   Fill(src.c);
