@@ -225,6 +225,9 @@ bool UI_IPAddressPanel::switchBidiMode(bool on) {
 }
 
 OSType UI_IPAddressPanel::ShowTwoWayCommuncationsDialog() {
+  // One dialog at a time: a second request while it waits would delete it
+  // under the first.
+  if (mDialogRunning) return kDialogResultCancel;
   if (!mDialog)
     mDialog = new UI_TwoWayCommDialog(mWindow, mAddress, mPrinterName, false);
   else
@@ -232,7 +235,9 @@ OSType UI_IPAddressPanel::ShowTwoWayCommuncationsDialog() {
   // A dialog that could not be built stays for later attempts.
   if (!mDialog->isValid()) return kDialogResultCancel;
   char entered[UI_TwoWayCommDialog::kMaxServerName + 1] = {0};
+  mDialogRunning = true;
   OSType result = mDialog->waitforResults(entered, sizeof entered);
+  mDialogRunning = false;
   if (result == kDialogResultOK) {
     storeAddress(entered);
     showAddress();

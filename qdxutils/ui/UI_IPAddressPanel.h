@@ -75,6 +75,7 @@ class UI_IPAddressPanel {
   Rect mBounds{0, 0, 0, 0};
   WindowRef mWindow;
   UI_TwoWayCommDialog* mDialog = nullptr;
+  bool mDialogRunning = false;
   unsigned long mChanged = 0;
   bool mShowCheckBox;
 };

@@ -263,3 +263,17 @@ TEST_F(AddressPanel, OnlyHitsOnItsOwnControlsWhileShownAreHandled) {
   EXPECT_EQ(UI_IPAddressPanel::IPAddressPanelEventHandler(nullptr, event, pane.panel.get()), eventNotHandledErr);
   ReleaseEvent(event);
 }
+
+TEST_F(AddressPanel, ASecondConfigureWhileTheDialogWaitsIsRefused) {
+  Pane pane;
+  pane.Make("old.example.com", true);
+  OSType nested = 0;
+  ScriptedInput::Click(pane.window, Configure());
+  ScriptedInput::Call([&] { nested = pane.panel->ShowTwoWayCommuncationsDialog(); });
+  ScriptedInput::TypeText(kDialog, ControlID{FourCC("paed"), 0}, "new.example.com");
+  ScriptedInput::PressButton(kDialog, kOK);
+  ScriptedInput::Pump();
+  EXPECT_EQ(nested, kCancel);
+  EXPECT_STREQ(pane.panel->getIPAddress(), "new.example.com");
+  EXPECT_EQ(pane.commands, std::vector<std::string>{"IPcm"});
+}
