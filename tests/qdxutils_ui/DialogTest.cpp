@@ -262,3 +262,29 @@ TEST_F(Alerts, ProgressDialogTakesItsTitleAndCaption) {
   EXPECT_EQ(StaticText(caption), "Getting features");
   EXPECT_EQ(Title(dialog.getControlByID(FourCC("canc"), 0)), "Cancel");
 }
+
+TEST_F(Alerts, TheWaitHandlerAnswersOnlyOKAndCancel) {
+  VerdictDialog dialog;
+  dialog.verdict = 0;
+  struct Case {
+    UInt32 eventClass, kind, command;
+    OSStatus answer;
+    OSType result;
+  };
+  const Case cases[] = {
+      {kEventClassCommand, kEventCommandProcess, FourCC("what"), eventNotHandledErr, 0},
+      {kEventClassControl, kEventControlHit, kOK, eventNotHandledErr, 0},
+      {kEventClassCommand, kEventCommandProcess, kOK, noErr, 0},  // validation said stay
+      {kEventClassCommand, kEventCommandProcess, kCancel, noErr, kCancel},
+  };
+  for (const Case& c : cases) {
+    EventRef event = nullptr;
+    ASSERT_EQ(CreateEvent(nullptr, c.eventClass, c.kind, 0, 0, &event), noErr);
+    HICommand command{};
+    command.commandID = c.command;
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+    EXPECT_EQ(UI_DialogWait::waitDialogHandler(nullptr, event, &dialog), c.answer) << Fourcc(c.command);
+    EXPECT_EQ(dialog.getResult(), c.result) << Fourcc(c.command);
+    ReleaseEvent(event);
+  }
+}
