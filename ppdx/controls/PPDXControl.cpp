@@ -132,18 +132,15 @@ OSStatus GetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value) 
 }
 
 OSStatus AddFixed32(Settings& settings, uint32_t tag, long id, uint32_t value) {
-  return settings.Add(tag, id, &value, sizeof value);
+  return PPDXAddFixed32(settings, tag, id, value);
 }
 
 OSStatus AddText(Settings& settings, uint32_t tag, long id, const char* text) {
   if (!text || !*text) return 0;
-  return settings.Add(tag, id, const_cast<char*>(text), static_cast<long>(strlen(text)));
+  return PPDXAddText(settings, tag, id, text);
 }
 
-OSStatus AddMarker(Settings& settings, uint32_t tag, long id) {
-  unsigned char marker = 0;
-  return settings.Add(tag, id, &marker, 1);
-}
+OSStatus AddMarker(Settings& settings, uint32_t tag, long id) { return PPDXAddMarker(settings, tag, id); }
 
 CFStringRef NewCFString(const char* text) {
   return CFStringCreateWithCString(nullptr, text ? text : "", CFStringGetSystemEncoding());
@@ -167,12 +164,8 @@ PPDXControl::PPDXControl(const char* keyword, CFStringRef translation, PointerLi
 
 PPDXControl::PPDXControl(Settings& settings, const long& id)
     : PPDXElement(settings, id), mFlagCursor(mFlags.End()) {
-  long size = 0;
-  if (settings.Get(kOrderTag, id, nullptr, size, false) == 0 && size == 2) {
-    int16_t order = 0;
-    size = 2;
-    if (settings.Get(kOrderTag, id, &order, size, true) == 0) mOrder = order;
-  }
+  int16_t order = 0;
+  if (PPDXGetFixed16(settings, kOrderTag, id, order)) mOrder = order;
   PPDXControlUtil::GetBytes(settings, kPostScriptTag, id, mCode, mCodeLength);
 
   CString* text = GetSettingsString(settings, kControlFlagsTag, id);
