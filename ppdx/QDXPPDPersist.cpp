@@ -118,6 +118,8 @@ bool QDXPPD::RecordFitsFile(Settings& settings, CFURLRef ppd) {
 }
 
 void QDXPPD::BuildFromSettings(Settings& settings) {
+  // Only once, into a document that has no model yet.
+  if (mProperties || mGroups || mControls || mShortcuts) return;
   delete mQDFileVersion;
   mQDFileVersion = ReadDialectText(settings, kDialectFileVersionID);
   delete mQDVersion;
@@ -190,27 +192,34 @@ bool QDXPPD::RecordComplete(Settings& settings) {
 
 void QDXPPD::ResolveHeirarchy() {
   StDisplayOptions all(kDisplayAll);
-  if (mGroups && mProperties) {
+  bool unresolved = false;
+  if (mGroups) {
     for (PPDXGroup* group = mGroups->First(); group; group = mGroups->Next()) {
       const char* pending = group->PendingParentName();
       if (!pending) continue;
       std::string parentName = pending;
       group->ClearPendingParentName();
       if (auto* pane = dynamic_cast<PPDXScrollPane*>(group)) {
-        if (PPDXProperty* page = mProperties->Find(parentName.c_str(), true)) {
+        if (PPDXProperty* page = mProperties ? mProperties->Find(parentName.c_str(), true) : nullptr) {
           pane->SetParent(page);
           page->SetScrollDown(pane);
+        } else {
+          unresolved = true;
         }
       } else if (auto* rollDown = dynamic_cast<PPDXRollDown*>(group)) {
         auto* pane = dynamic_cast<PPDXScrollPane*>(mGroups->Find(parentName.c_str(), true));
         if (pane) {
           rollDown->SetParent(pane);
           if (pane->RollDowns()) pane->RollDowns()->Add(rollDown);
+        } else {
+          unresolved = true;
         }
+      } else {
+        unresolved = true;  // a plain group has no parent
       }
     }
   }
-  if (mControls && mGroups) {
+  if (mControls) {
     const PointerList& controls = mControls->AllControls();
     for (ConstPointerListItr it = controls.Begin(); it != controls.End(); ++it) {
       auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
@@ -218,18 +227,21 @@ void QDXPPD::ResolveHeirarchy() {
       if (!pending) continue;
       std::string parentName = pending;
       control->ClearPendingParentName();
-      auto* rollDown = dynamic_cast<PPDXRollDown*>(mGroups->Find(parentName.c_str(), true));
+      auto* rollDown =
+          mGroups ? dynamic_cast<PPDXRollDown*>(mGroups->Find(parentName.c_str(), true)) : nullptr;
       if (rollDown && rollDown->Controls()) {
         control->SetParent(rollDown);
         rollDown->Controls()->Add(control);
+      } else {
+        unresolved = true;
       }
     }
   }
 
-  // Elements and pages whose pending names found nothing are orphans now;
-  // the counts of the flat lists were kept when they still counted as
-  // placed, so the lists are filled again in the same order.
-  if (mGroups) {
+  // Elements whose pending names found nothing are orphans now; the counts
+  // of the flat lists were kept when they still counted as placed, so the
+  // lists are filled again in the same order.
+  if (unresolved && mGroups) {
     std::vector<PPDXGroup*> groups;
     for (PPDXGroup* g = mGroups->First(); g; g = mGroups->Next()) groups.push_back(g);
     auto* fresh = new PPDXGroups();
@@ -237,7 +249,7 @@ void QDXPPD::ResolveHeirarchy() {
     delete mGroups;
     mGroups = fresh;
   }
-  if (mControls) {
+  if (unresolved && mControls) {
     std::vector<PPDXControl*> controls;
     const PointerList& all = mControls->AllControls();
     for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it)
