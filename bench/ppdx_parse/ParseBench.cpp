@@ -108,6 +108,7 @@ struct Printer {
   std::string path;
   CFURLRef url = nullptr;
   long bytes = 0;
+  long controls = -1;  // the controls the parse must give, when known
   std::vector<unsigned char> record;  // flattened record of a parse
   std::string problem;                // why this printer cannot be measured
 };
@@ -127,6 +128,10 @@ void Prepare(Printer& p) {
   std::unique_ptr<QDXPPD> doc = Parse(p);
   if (!doc->IsValidPPD()) {
     p.problem = "the printer does not parse: " + p.path;
+    return;
+  }
+  if (p.controls >= 0 && (!doc->GetControls() || doc->GetControls()->Size() != p.controls)) {
+    p.problem = "the parse lost controls of " + p.path;
     return;
   }
   Settings settings;
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
     std::ofstream(gGeneratedPath, std::ios::binary) << GeneratedPPD();
   }
   gGenerated.path = gGeneratedPath;
+  gGenerated.controls = kControls;
   Prepare(gSample);
   Prepare(gGenerated);
   std::printf("sample: %ld bytes, record %zu bytes; generated: %ld bytes, record %zu bytes\n", gSample.bytes,
