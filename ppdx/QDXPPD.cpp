@@ -53,9 +53,15 @@ class QDXPPD::ParseLineSource : public PPDFileStream {
     if (mEnded) return false;
     if (PPDFileStream::GetLine(line)) return true;
     // The stream gives false at the end of the file, for a last line without
-    // a line break, and for a line too long for it; only in the last case
-    // are there bytes left behind the line.
+    // a line break, for a line too long for it, and after a failed read; a
+    // failed read leaves it bad, and only a too-long line leaves bytes
+    // behind it.
     mEnded = true;
+    if (Bad()) {
+      mReadFailed = true;
+      line[0] = '\0';
+      return false;
+    }
     char rest;
     if (GetChar(rest)) {
       mTooLong = true;
@@ -80,6 +86,7 @@ class QDXPPD::ParseLineSource : public PPDFileStream {
   }
 
   bool TooLong() const { return mTooLong; }
+  bool ReadFailed() const { return mReadFailed; }
   const char* TooLongKeyword() const { return mTooLongKeyword.c_str(); }
 
  private:
@@ -87,6 +94,7 @@ class QDXPPD::ParseLineSource : public PPDFileStream {
   std::string mPendingText;
   bool mEnded = false;
   bool mTooLong = false;
+  bool mReadFailed = false;
   std::string mTooLongKeyword;
 };
 
@@ -395,6 +403,8 @@ void QDXPPD::Parse() {
     const char* keyword = stream.TooLongKeyword();
     RecordError(NewError(18, keyword[0] ? keyword : nullptr, true));
   }
+  // So does a file that could not be read to its end.
+  if (stream.ReadFailed()) RecordError(NewError(18, nullptr, true));
 
   ResolveShortcuts();
   ClearStringList(mShortcutNames);

@@ -125,6 +125,16 @@ std::vector<ErrorCase> Cases() {
       {"ScrollPaneUnderNoPage",
        "*%QDXGroupName Pane2/P2: \"True\"\n*%QDXParent Pane2/NoPage: \"True|Scrollpane\"\n",
        {{14, false, "NoPage"}}, {}, {}},
+      // ---- Names made only of blanks count as missing ----
+      {"PageWithBlankName", "*%QDXPropPage   /Blank: \"True\"\n", {{4, false, ""}}, {}, {}},
+      {"GroupNameWithBlankName", "*%QDXGroupName   /Blank: \"True\"\n", {{12, false, ""}}, {},
+       {}},
+      {"ParentWithBlankParentName", "*%QDXParent RD/  : \"True|Rolldown\"\n",
+       {{15, false, "RD"}}, {}, {}},
+      {"RangeWithBlankKey",
+       "*%QDXFlags *R: \"\"\n*%QDXGroup *R: RD\n*%QDXRange   /R: (1;10;1;5) \"x\"\n",
+       {{7, false, ""}}, {}, {"*R"}},
+      {"JobNoteWithBlankKey", "*%QDXJobNote   /Job: 10|Alpha\n", {{6, false, ""}}, {}, {}},
       // ---- Shortcuts and constraints ----
       {"ShortcutToRefusedKeyword", BooleanBlock("C") + "*%QDShortcut *QD_PROP_WATERMARK\n",
        {{19, false, "*QD_PROP_WATERMARK"}}, {"*C"}, {}},

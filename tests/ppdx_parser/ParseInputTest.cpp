@@ -11,6 +11,7 @@
 #include "PPDXJobNote.h"
 #include "PPDXPopupControl.h"
 #include "PPDXSpecialOption.h"
+#include "PlatformFaults.h"
 #include "ParserFixture.h"
 
 namespace parser_test {
@@ -61,6 +62,24 @@ TEST_F(ParserTest, LineLongerThan255CharactersStopsTheParseWithAFatalError) {
   EXPECT_TRUE(HasControl(*doc, "*Before"));
   EXPECT_FALSE(HasControl(*doc, "*After"));
   EXPECT_EQ(ParseErrors(*doc), (std::vector<ErrorRec>{{18, true, "*Garbage"}}));
+  EXPECT_FALSE(doc->IsValidPPD());
+}
+
+// A read that fails part way must not leave a document that passes as
+// complete with only the first part of its options.
+TEST_F(ParserTest, FailedReadPartWayStopsTheParseWithAFatalError) {
+  std::string text = kHead;
+  for (int i = 0; i < 200; ++i) text += BooleanBlock("Opt" + std::to_string(i));
+  ASSERT_GT(text.size(), 3u * 10000u);
+  const std::string path = WriteFile(text);
+  std::unique_ptr<QDXPPD> doc;
+  {
+    PlatformFaults::Scoped fail("FSRead", 1);  // the first chunk comes through
+    doc = ParsePath(path);
+  }
+  EXPECT_TRUE(HasControl(*doc, "*Opt0"));
+  EXPECT_FALSE(HasControl(*doc, "*Opt199"));
+  EXPECT_EQ(ParseErrors(*doc), (std::vector<ErrorRec>{{18, true, ""}}));
   EXPECT_FALSE(doc->IsValidPPD());
 }
 
