@@ -6,6 +6,7 @@
 #include <random>
 
 #include "PPDXErrors.h"
+#include "PlatformFaults.h"
 #include "PPDXTags.h"
 #include "PersistFixture.h"
 
@@ -159,6 +160,27 @@ TEST_F(RoundTripTest, RestorePutsSavedValuesIntoAFreshParse) {
   ASSERT_TRUE(fresh->Restore(mRecord));
   Model restored = Picture(*fresh);
   EXPECT_EQ(restored.controls, mBefore.controls);
+}
+
+TEST_F(RoundTripTest, SaveReportsAFailedAdditionAnywhereInTheRecord) {
+  int total = 0;
+  {
+    PlatformFaults::Scoped counting("AddCollectionItem", 1 << 30);
+    Settings record;
+    ASSERT_TRUE(mParsed->Save(record));
+    total = PlatformFaults::Hits("AddCollectionItem");
+  }
+  ASSERT_GT(total, 1000);
+  // The header, the dialect texts, and positions across pages, groups,
+  // controls, choices and shortcuts, up to the very last item.
+  std::vector<int> positions = {0, 1, 8, 9, total - 1};
+  for (int at = 10; at < total - 1; at += total / 50) positions.push_back(at);
+  for (int at : positions) {
+    SCOPED_TRACE(at);
+    PlatformFaults::Scoped fail("AddCollectionItem", at);
+    Settings record;
+    EXPECT_FALSE(mParsed->Save(record));
+  }
 }
 
 // Numbers of a record as a machine of the other byte order writes them.
