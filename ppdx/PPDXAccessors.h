@@ -35,6 +35,10 @@ struct PopupItemInfo {
   CFStringRef localName;  // the display name, null when the choice has none
 };
 
+// Exported even from a module built with hidden visibility. A module that
+// links the static library still has to pull this object in (whole archive,
+// or a reference to one of the functions).
+#pragma GCC visibility push(default)
 extern "C" {
 
 // ---- Any element ----
@@ -171,3 +175,4 @@ const char* GetErrorDescription(CError* error);
 Boolean IsErrorFatal(CError* error);
 
 }  // extern "C"
+#pragma GCC visibility pop
