@@ -103,9 +103,17 @@ class QDXPPD : public PPDX {
                                      PointerList& items, CString* defaultKeyword);
 
   // ---- Persistence (defined with the persistence code) ----
+  // The whole model into `settings`; false at the first failed addition
+  // (items added before it stay in the record).
   bool Save(Settings& settings);
+  // The saved values into the controls of this document, by their saved
+  // order; false when a control's values cannot be read back.
   bool Restore(Settings& settings);
+  // The lists of the record and their links (the constructor's second half);
+  // a record that does not give back every element it counts leaves the
+  // document without lists and not valid.
   void BuildFromSettings(Settings& settings);
+  // Links each rebuilt element to the parent its saved name gives.
   void ResolveHeirarchy();
 
   // ---- Accessors ----
