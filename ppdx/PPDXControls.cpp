@@ -249,17 +249,12 @@ SavedKind FindSavedKind(Settings& settings, long id) {
 }  // namespace
 
 void PPDXControls::Rebuild(Settings& settings) {
-  uint32_t stored = 0;
-  if (!PPDXGetFixed32(settings, kControlCountTag, kControlCountID, stored)) return;
-  long count = static_cast<int32_t>(stored);
-  if (count <= 0) return;
   // Every saved control holds at least its marker, so a count above the
   // items present is damage; reading it would loop over ids that cannot
-  // exist. The bound also keeps 5001 + index inside the 32-bit ids.
-  if (!PPDXCountFits(settings, count) || count > INT32_MAX - kFirstControlID) {
-    mLastError = kBadCount;
-    return;
-  }
+  // exist.
+  long count = PPDXReadCount(settings, kControlCountTag, kControlCountID, kFirstControlID);
+  if (count < 0) mLastError = kBadCount;
+  if (count < 1) return;
 
   CString* encoding = GetSettingsString(settings, kHeaderTag, kLanguageEncodingID);
   for (long index = 0; index < count; ++index) {

@@ -42,6 +42,15 @@ bool PPDXCountFits(Settings& settings, long count) {
   return count >= 0 && count <= settings.Count();
 }
 
+long PPDXReadCount(Settings& settings, uint32_t tag, long id, long firstID) {
+  uint32_t stored = 0;
+  if (!PPDXGetFixed32(settings, tag, id, stored)) return 0;
+  long count = int32_t(stored);
+  if (count < 1) return 0;
+  if (!PPDXCountFits(settings, count) || int64_t(firstID) + count - 1 > INT32_MAX) return -1;
+  return count;
+}
+
 OSStatus PPDXAddText(Settings& settings, uint32_t tag, long id, const char* text) {
   return settings.Add(tag, id, const_cast<char*>(text), text ? long(std::strlen(text)) : 0);
 }

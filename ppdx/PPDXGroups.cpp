@@ -18,28 +18,6 @@ bool KeywordMatches(const char* elementKeyword, const char* keyword, bool exact)
                : std::strstr(elementKeyword, keyword) != nullptr;
 }
 
-// Reads a container's count; -1 when the record has none usable. A count the
-// record cannot hold makes `damaged` true.
-long ReadCount(Settings& settings, uint32_t tag, long id, bool& damaged) {
-  damaged = false;
-  uint32_t raw = 0;
-  if (!PPDXGetFixed32(settings, tag, id, raw)) return -1;
-  long count = int32_t(raw);
-  if (count < 1) return -1;
-  if (!PPDXCountFits(settings, count)) {
-    damaged = true;
-    return -1;
-  }
-  return count;
-}
-
-// Ids run from `first` for `count` elements; stops before the id range of a
-// signed 32-bit key would overflow.
-long LastId(long first, long count) {
-  int64_t last = int64_t(first) + int64_t(count) - 1;
-  return last > INT32_MAX ? INT32_MAX : long(last);
-}
-
 // The probe of one marker: 0 found, -5751 missing, anything else a failure.
 OSStatus Probe(Settings& settings, uint32_t tag, long id) {
   long size = 0;
@@ -69,11 +47,10 @@ OSStatus SaveElements(List& list, Settings& settings, uint32_t countTag, long co
 PPDXGroups::PPDXGroups() : mCursor(mGroups.End()) {}
 
 PPDXGroups::PPDXGroups(Settings& settings) : mCursor(mGroups.End()) {
-  bool damaged = false;
-  long count = ReadCount(settings, kGroupCountTag, kGroupCountID, damaged);
-  if (damaged) mLastError = paramErr;
+  long count = PPDXReadCount(settings, kGroupCountTag, kGroupCountID, kFirstGroupID);
+  if (count < 0) mLastError = paramErr;
   if (count < 1) return;
-  long last = LastId(kFirstGroupID, count);
+  long last = kFirstGroupID + count - 1;
   for (long id = kFirstGroupID; id <= last; ++id) {
     PPDXGroup* group = nullptr;
     OSStatus status = Probe(settings, kGroupMarkerTag, id);
@@ -150,11 +127,10 @@ OSStatus PPDXGroups::Save(Settings& settings) {
 PPDXProperties::PPDXProperties() : mCursor(mPages.End()) {}
 
 PPDXProperties::PPDXProperties(Settings& settings) : mCursor(mPages.End()) {
-  bool damaged = false;
-  long count = ReadCount(settings, kPageCountTag, kPageCountID, damaged);
-  if (damaged) mLastError = paramErr;
+  long count = PPDXReadCount(settings, kPageCountTag, kPageCountID, kFirstPageID);
+  if (count < 0) mLastError = paramErr;
   if (count < 1) return;
-  long last = LastId(kFirstPageID, count);
+  long last = kFirstPageID + count - 1;
   for (long id = kFirstPageID; id <= last; ++id) {
     if (PPDXProperty* page = new (std::nothrow) PPDXProperty(settings, id)) Add(page);
   }

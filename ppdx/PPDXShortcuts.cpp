@@ -28,16 +28,11 @@ PPDXShortcuts::PPDXShortcuts(PointerList& controls) : mEntries(controls), mCurso
 PPDXShortcuts::PPDXShortcuts(Settings& settings, PPDXControls* controls)
     : mCursor(mEntries.Begin()) {
   if (!controls) return;
-  uint32_t stored = 0;
-  if (!PPDXGetFixed32(settings, kShortcutTag, kShortcutCountID, stored)) return;
-  long count = static_cast<int32_t>(stored);
-  if (count <= 0) return;
   // A count above the items the record holds is damage; reading it would
   // loop over keywords that cannot be there.
-  if (!PPDXCountFits(settings, count) || count > INT32_MAX - kFirstShortcutID) {
-    mLastError = kBadCount;
-    return;
-  }
+  long count = PPDXReadCount(settings, kShortcutTag, kShortcutCountID, kFirstShortcutID);
+  if (count < 0) mLastError = kBadCount;
+  if (count < 1) return;
   // The lookup walks the display-filtered list: a shortcut to a control the
   // caller's mode hides must still be found.
   StDisplayOptions all(kDisplayAll);

@@ -87,6 +87,12 @@ bool PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value);
 // drive a loop over billions of ids or a huge allocation.
 bool PPDXCountFits(Settings& settings, long count);
 
+// A container's count read back from a record (a 4-byte item, byte order
+// fixed): 0 when there is none usable (missing, of another size, below 1);
+// -1 when it is damaged: more than the items the record holds, or so large
+// that ids counted from `firstID` would leave the signed 32-bit range.
+long PPDXReadCount(Settings& settings, uint32_t tag, long id, long firstID);
+
 // Adders: a text without its NUL, a 4-byte number, a one-byte marker (0).
 int32_t PPDXAddText(Settings& settings, uint32_t tag, long id, const char* text);
 int32_t PPDXAddFixed32(Settings& settings, uint32_t tag, long id, uint32_t value);
