@@ -205,6 +205,31 @@ bool ReadOptionToken(PPDX& doc, const char* token, OptionToken& out) {
   return true;
 }
 
+// How the walk over a Boolean or popup block ended.
+enum class BlockEnd { kMarker, kEndOfFile, kStopped };
+
+// Walks the lines of a Boolean or popup block, cut into tokens at colons.
+// An end marker ends the block (any of the four ends any block);
+// "*OrderDependency" and empty tokens are passed over; every other token is
+// handed to `take` with the line's stream after it, and a false answer
+// stops the walk. `read` gives the block's next line.
+template <typename Read, typename Take>
+BlockEnd WalkBlock(PPDX& doc, Read read, Take take) {
+  char line[kLineSize];
+  for (;;) {
+    if (!read(line)) return BlockEnd::kEndOfFile;
+    PPDStream ls(line, static_cast<long>(std::strlen(line)));
+    char token[kTokenSize];
+    while (ls.PeekChar() != -1) {
+      if (!doc.NextToken(ls, token, ":", true) || token[0] == '\0') continue;
+      if (IsBlockEnd(token)) return BlockEnd::kMarker;
+      // The tokens after it are looked at too and normally match nothing.
+      if (Is(token, "*OrderDependency")) continue;
+      if (!take(token, ls)) return BlockEnd::kStopped;
+    }
+  }
+}
+
 }  // namespace
 
 PPDXErrorObj* QDXPPD::ParseBooleanControl(const char* key, CFStringRef translation,
@@ -222,50 +247,37 @@ PPDXErrorObj* QDXPPD::ParseBooleanControl(const char* key, CFStringRef translati
     std::free(falseCode);
   };
 
-  char line[kLineSize];
-  bool ended = false;
-  while (!ended) {
-    if (!ReadLine(line)) {
-      discard();
-      return nullptr;
+  auto read = [this](char* line) { return ReadLine(line); };
+  const BlockEnd end = WalkBlock(*this, read, [&](const char* token, PPDStream& ls) {
+    if (StartsWith(token, "*Default")) {
+      char word[kTokenSize];
+      sawDefault = true;
+      if (NextToken(ls, word, "/:", true) && Is(word, "True")) value = true;
+      return true;
     }
-    PPDStream ls(line, static_cast<long>(std::strlen(line)));
-    char token[kTokenSize];
-    while (!ended && ls.PeekChar() != -1) {
-      if (!NextToken(ls, token, ":", true) || token[0] == '\0') continue;
-      if (IsBlockEnd(token)) {
-        ended = true;
-      } else if (Is(token, "*OrderDependency")) {
-        // The tokens after it are looked at too and normally match nothing.
-      } else if (StartsWith(token, "*Default")) {
-        char word[kTokenSize];
-        sawDefault = true;
-        if (NextToken(ls, word, "/:", true) && Is(word, "True")) value = true;
-      } else if (StartsWith(token, key)) {
-        OptionToken option;
-        if (!ReadOptionToken(*this, token, option)) continue;
-        unsigned char* code = nullptr;
-        long length = 0;
-        ReadCode(ls, code, length);
-        if (Is(option.option, "True")) {
-          delete trueText;
-          trueText = option.hasTranslation ? new CString(option.translation) : nullptr;
-          std::free(trueCode);
-          trueCode = code;
-          trueLength = length;
-        } else if (Is(option.option, "False")) {
-          delete falseText;
-          falseText = option.hasTranslation ? new CString(option.translation) : nullptr;
-          std::free(falseCode);
-          falseCode = code;
-          falseLength = length;
-        } else {
-          std::free(code);
-          discard();
-          return NewError(9, key, false);
-        }
-      }
+    if (!StartsWith(token, key)) return true;
+    OptionToken option;
+    if (!ReadOptionToken(*this, token, option)) return true;
+    unsigned char* code = nullptr;
+    long length = 0;
+    ReadCode(ls, code, length);
+    const bool isTrue = Is(option.option, "True");
+    if (!isTrue && !Is(option.option, "False")) {
+      std::free(code);
+      return false;  // any other option ends the block with error 9
     }
+    CString*& text = isTrue ? trueText : falseText;
+    unsigned char*& target = isTrue ? trueCode : falseCode;
+    delete text;
+    text = option.hasTranslation ? new CString(option.translation) : nullptr;
+    std::free(target);
+    target = code;
+    (isTrue ? trueLength : falseLength) = length;
+    return true;
+  });
+  if (end != BlockEnd::kMarker) {
+    discard();
+    return end == BlockEnd::kStopped ? NewError(9, key, false) : nullptr;
   }
 
   if (!sawDefault) RecordError(NewError(33, key, false));
@@ -304,51 +316,38 @@ PPDXErrorObj* QDXPPD::ParsePopupControl(const char* key, CFStringRef translation
     return true;
   };
 
-  char line[kLineSize];
-  bool ended = false;
-  while (!ended) {
-    if (!ReadLine(line)) {
-      discard();
-      return NewError(11, key, true);
+  auto read = [this](char* line) { return ReadLine(line); };
+  const BlockEnd end = WalkBlock(*this, read, [&](const char* token, PPDStream& ls) {
+    char word[kTokenSize];
+    if (Is(token, "*Default")) {
+      if (!NextToken(ls, word, "/:", true) || !Is(word, key)) return true;
+      if (!NextToken(ls, word, kFlagDelimiters, true) || word[0] == '\0') return true;
+      return setDefault(word);  // a second default ends the block
     }
-    PPDStream ls(line, static_cast<long>(std::strlen(line)));
-    char token[kTokenSize];
-    while (!ended && ls.PeekChar() != -1) {
-      if (!NextToken(ls, token, ":", true) || token[0] == '\0') continue;
-      if (IsBlockEnd(token)) {
-        ended = true;
-      } else if (Is(token, "*OrderDependency")) {
-        // Ignored, as are the tokens after it.
-      } else if (Is(token, "*Default")) {
-        char word[kTokenSize];
-        if (!NextToken(ls, word, "/:", true) || !Is(word, key)) continue;
-        if (!NextToken(ls, word, kFlagDelimiters, true) || word[0] == '\0') continue;
-        if (!setDefault(word)) {
-          discard();
-          return NewError(11, key, true);
-        }
-      } else if (StartsWith(token, "*Default")) {
-        char word[kTokenSize];
-        if (!NextToken(ls, word, "/:", true) || word[0] == '\0') continue;
-        if (!setDefault(word)) {
-          discard();
-          return NewError(11, key, true);
-        }
-      } else if (StartsWith(token, key)) {
-        OptionToken option;
-        if (!ReadOptionToken(*this, token, option)) continue;
-        _PopupItem* item = new (std::nothrow) _PopupItem();
-        if (!item) continue;
-        item->mKeyword = new CString(option.option);
-        item->mLocalName = option.hasTranslation ? Translate(option.translation) : nullptr;
-        unsigned char* code = nullptr;
-        long length = 0;
-        ReadCode(ls, code, length);
-        item->mCode = code;
-        item->mCodeLength = static_cast<int32_t>(length);
-        items.PushBack(item);
-      }
+    if (StartsWith(token, "*Default")) {
+      if (!NextToken(ls, word, "/:", true) || word[0] == '\0') return true;
+      return setDefault(word);
     }
+    if (!StartsWith(token, key)) return true;
+    OptionToken option;
+    if (!ReadOptionToken(*this, token, option)) return true;
+    _PopupItem* item = new (std::nothrow) _PopupItem();
+    if (!item) return true;
+    item->mKeyword = new CString(option.option);
+    item->mLocalName = option.hasTranslation ? Translate(option.translation) : nullptr;
+    unsigned char* code = nullptr;
+    long length = 0;
+    ReadCode(ls, code, length);
+    item->mCode = code;
+    item->mCodeLength = static_cast<int32_t>(length);
+    items.PushBack(item);
+    return true;
+  });
+  // The end of the file inside the block and a second default both stop
+  // the parse.
+  if (end != BlockEnd::kMarker) {
+    discard();
+    return NewError(11, key, true);
   }
 
   if (!defaultKeyword) RecordError(NewError(33, key, false));

@@ -165,7 +165,10 @@ TEST_F(ParserTest, JobNoteTakesItsDefaultOrCodeLine) {
   auto doc = Parse(std::string(kHead) +
                    "*%QDXFlags *J: \"\"\n*%QDXGroup *J: RD\n*%QDXJobNote *J/Job: 20|Alpha\n"
                    "*%DefaultJ: Untitled\n"
-                   "*%QDXJobNote *K/Account: 8|Numeric\n*%K: \"(<*K>) pop\"\n");
+                   "*%QDXJobNote *K/Account: 8|Numeric\n*%K: \"(<*K>) pop\"\n"
+                   // Code over two lines: the second is read once, after the first.
+                   "*%QDXJobNote *L/Ref: 8|Alpha\n*%L: \"(<*L>)\nshow\"\n"
+                   "*%QDXSpecialOption *After: x\n");
   EXPECT_TRUE(ParseErrors(*doc).empty());
   PPDXJobNote* j = doc->GetControls()->FindJobNote("*J", true);
   PPDXJobNote* k = doc->GetControls()->FindJobNote("*K", true);
@@ -175,6 +178,13 @@ TEST_F(ParserTest, JobNoteTakesItsDefaultOrCodeLine) {
   EXPECT_STREQ(j->GetDefaultNotes(), "Untitled");
   EXPECT_EQ(k->GetDefaultNotes(), nullptr);
   EXPECT_EQ(k->PPDXControl::PostScript(nullptr), 11);  // "(<*K>) pop" and its line feed
+  PPDXJobNote* l = doc->GetControls()->FindJobNote("*L", true);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->PPDXControl::PostScript(nullptr), 12);
+  std::string code(12, '\0');
+  l->PPDXControl::PostScript(reinterpret_cast<unsigned char*>(code.data()));
+  EXPECT_EQ(code, "(<*L>)\nshow\n");
+  EXPECT_TRUE(HasControl(*doc, "*After"));
 }
 
 TEST_F(ParserTest, DestroyingADocumentLeavesTheDisplayModeAsItWas) {
