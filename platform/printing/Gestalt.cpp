@@ -1,7 +1,5 @@
 #include "Gestalt.h"
 
-#include "ScriptedInput.h"
-
 #include <map>
 #include <mutex>
 
@@ -39,7 +37,3 @@ OSErr DeleteGestaltValue(OSType selector) {
   std::lock_guard<std::mutex> guard(gGestaltLock);
   return Values().erase(selector) ? noErr : gestaltUndefSelectorErr;
 }
-
-// SysBeep itself and its counter live with the drawing stand-in.
-int SysBeepCount() { return ScriptedInput::BeepCount(); }
-void ResetSysBeepCount() { ScriptedInput::ResetBeepCount(); }

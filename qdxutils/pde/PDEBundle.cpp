@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Gestalt.h"
+#include "QuickDraw.h"
 #include "TextEncodingConverter.h"
 
 inline constexpr OSStatus kTicketValueNotNumber = -30889;

@@ -7,7 +7,9 @@
 #include "Gestalt.h"
 #include "PMPrinting.h"
 #include "PlatformFaults.h"
+#include "QuickDraw.h"
 #include "ResourceFiles.h"
+#include "ScriptedInput.h"
 
 namespace {
 
@@ -156,10 +158,10 @@ TEST(Gestalt, ValuesAndBeepCounter) {
   EXPECT_EQ(DeleteGestaltValue(selector), noErr);
   EXPECT_EQ(DeleteGestaltValue(selector), gestaltUndefSelectorErr);
 
-  ResetSysBeepCount();
+  ScriptedInput::ResetBeepCount();
   SysBeep(1);
   SysBeep(1);
-  EXPECT_EQ(SysBeepCount(), 2);
+  EXPECT_EQ(ScriptedInput::BeepCount(), 2);
 }
 
 TEST(ResourceFiles, BundleMapBecomesCurrentAndCloseRestoresTheApplication) {

@@ -6,10 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "Gestalt.h"
 #include "PDEBundle.h"
 #include "PDEFixture.h"
+#include "QuickDraw.h"
 #include "ResourceFiles.h"
+#include "ScriptedInput.h"
 
 using namespace pdetest;
 
@@ -143,21 +144,21 @@ TEST(PDEBundle, LocalizedStringsFromTheRecordedOrGivenBundle) {
   EXPECT_EQ(PDEBundle::GetLocalizedString(CFSTR("Settings"), buffer, sizeof buffer), 9u);
   EXPECT_EQ(static_cast<unsigned char>(buffer[8]), 0xC9);
 
-  ResetSysBeepCount();
+  ScriptedInput::ResetBeepCount();
   EXPECT_EQ(PDEBundle::GetLocalizedString(CFSTR("Exact"), buffer, 9), 0u);  // one byte short of the zero
   EXPECT_EQ(buffer[0], '\0');
-  EXPECT_EQ(SysBeepCount(), 2);  // the conversion's beep and one more
+  EXPECT_EQ(ScriptedInput::BeepCount(), 2);  // the conversion's beep and one more
 }
 
 TEST(PDEBundle, ConvertCFStringNeedsRoomForTheZero) {
   char buffer[8];
-  ResetSysBeepCount();
+  ScriptedInput::ResetBeepCount();
   EXPECT_TRUE(PDEBundle::ConvertCFString(CFSTR("1234567"), buffer, 8, kCFStringEncodingMacRoman));
   EXPECT_STREQ(buffer, "1234567");
-  EXPECT_EQ(SysBeepCount(), 0);
+  EXPECT_EQ(ScriptedInput::BeepCount(), 0);
   EXPECT_FALSE(PDEBundle::ConvertCFString(CFSTR("12345678"), buffer, 8, kCFStringEncodingMacRoman));
   EXPECT_EQ(buffer[0], '\0');
-  EXPECT_EQ(SysBeepCount(), 1);
+  EXPECT_EQ(ScriptedInput::BeepCount(), 1);
   EXPECT_FALSE(PDEBundle::ConvertCFString(nullptr, buffer, 8, kCFStringEncodingMacRoman));
 }
 
