@@ -24,12 +24,18 @@ OSStatus Probe(Settings& settings, uint32_t tag, long id) {
   return settings.Get(tag, id, nullptr, size, false);
 }
 
+// Pages and groups each have a block of 1000 ids (3001 to 4000, 4001 to
+// 5000) and share the element tags with the block after theirs: more would
+// overwrite the first groups' or controls' items in the record.
+constexpr uint32_t kMaxSavedElements = 1000;
+
 // The count of all elements, then each element the list's walk yields under
 // consecutive ids from `firstID`, up to the first that fails; the status of
 // the last item written.
 template <typename List>
 OSStatus SaveElements(List& list, Settings& settings, uint32_t countTag, long countID, uint32_t count,
                       long firstID) {
+  if (count > kMaxSavedElements) return paramErr;
   OSStatus status = PPDXAddFixed32(settings, countTag, countID, count);
   if (status != noErr) return status;
   long id = firstID;

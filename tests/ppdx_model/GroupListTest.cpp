@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "CString.h"
 #include "PPDXElement.h"
 #include "PPDXGroups.h"
 #include "PPDXTags.h"
@@ -338,4 +339,30 @@ TEST_F(GroupListTest, ARecordOfTheOtherByteOrderIsRead) {
     delete p;
   }
   for (PPDXGroup* g = groups.First(); g; g = groups.Next()) delete g;
+}
+
+TEST_F(GroupListTest, MoreElementsThanTheirIdBlockHoldsAreRefused) {
+  // Pages run from 3001 and groups from 4001: a thousand-and-first would be
+  // saved over the next block's first element.
+  for (long n : {1000L, 1001L}) {
+    std::vector<std::unique_ptr<PPDXProperty>> pageStore;
+    PPDXProperties pages;
+    PPDXGroups groups;
+    for (long i = 0; i < n; ++i) {
+      pageStore.push_back(std::make_unique<PPDXProperty>("*P", nullptr, true, true, true));
+      pages.Add(pageStore.back().get());
+      mOwned.push_back(std::make_unique<PPDXGroup>("*G", nullptr, true));
+      groups.Add(mOwned.back().get());
+    }
+    PPDXGroup control("*Control", nullptr, true);
+    Settings settings;
+    ASSERT_EQ(control.Save(settings, kFirstControlID), noErr);
+    const OSStatus expected = n <= 1000 ? noErr : paramErr;
+    EXPECT_EQ(pages.Save(settings), expected) << n;
+    EXPECT_EQ(groups.Save(settings), expected) << n;
+    std::unique_ptr<CString> keyword(GetSettingsString(settings, kKeywordTag, kFirstControlID));
+    ASSERT_TRUE(keyword);
+    EXPECT_STREQ((const char*)*keyword, "*Control");
+    mOwned.clear();
+  }
 }
