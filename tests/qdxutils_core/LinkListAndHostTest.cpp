@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "HostAddress.h"
@@ -86,6 +87,15 @@ TEST(HostAddress, DottedAddressesNamesAndFailures) {
   EXPECT_EQ(record.sin_family, 0);
   EXPECT_FALSE(ResolveHostToAddrString("no-such-host.invalid", text));
   EXPECT_EQ(text[0], '\0');
+
+  // Text no resolver can answer: each fails cleanly and leaves the record cleared.
+  const std::string tooLong(4096, 'a');
+  for (const char* bad : {"", " ", tooLong.c_str(), "host\nname", "a..b"}) {
+    std::memset(&record, 0x5a, sizeof record);
+    EXPECT_EQ(LookupHostAddress(bad, &record), 65) << '"' << bad << '"';
+    EXPECT_EQ(record.sin_family, 0);
+    EXPECT_EQ(record.sin_addr.s_addr, 0u);
+  }
 
   uint32_t address = 0;
   EXPECT_TRUE(ResolveHostToAddr("10.0.0.1", &address));
