@@ -34,7 +34,8 @@ export TMPDIR=$work/tmp
 
 run() {
   local target=$1 corpus=$2
-  "$build/fuzz/$target" "$corpus" \
+  shift 2
+  "$build/fuzz/$target" "$corpus" "$@" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
     >"$work/$target.log" 2>&1
@@ -43,7 +44,7 @@ run() {
 # Both targets run side by side, each on its own corpus.
 cd "$work"
 status=0
-run fuzz_ppd_parse "$work/parse" & parse_pid=$!
+run fuzz_ppd_parse "$work/parse" -dict="$root/fuzz/ppd.dict" & parse_pid=$!
 run fuzz_ppd_record "$work/record" & record_pid=$!
 wait "$parse_pid" || { status=1; echo "fuzz_ppd_parse failed:"; tail -n 60 "$work/fuzz_ppd_parse.log"; }
 wait "$record_pid" || { status=1; echo "fuzz_ppd_record failed:"; tail -n 60 "$work/fuzz_ppd_record.log"; }
