@@ -273,12 +273,7 @@ PPDXControl* QDXPPD::FindShownControl(const char* keyword) {
     return mControls->Find(keyword, type, true);
   }
   auto found = mControlIndex.find(keyword);
-  if (found == mControlIndex.end()) return nullptr;
-  const _DISPLAY_OPTIONS_ mode = Options();
-  for (PPDXControl* c : found->second) {
-    if (c->OkayToDisplay(mode)) return c;
-  }
-  return nullptr;
+  return found == mControlIndex.end() ? nullptr : found->second;
 }
 
 void QDXPPD::AddGroup(PPDXGroup* group) {
@@ -293,7 +288,11 @@ void QDXPPD::AddPage(PPDXProperty* page) {
 
 void QDXPPD::AddControl(PPDXControl* control) {
   mControls->Add(control);
-  if (mIndexed && control->Keyword()) mControlIndex[control->Keyword()].push_back(control);
+  // Controls are placed before they are added, so whether the mode shows
+  // this one is settled now.
+  if (mIndexed && control->Keyword() && control->OkayToDisplay(Options())) {
+    mControlIndex.emplace(control->Keyword(), control);
+  }
 }
 
 void QDXPPD::ClearIndexes() {

@@ -251,7 +251,9 @@ class QDXPPD : public PPDX {
   std::unordered_map<std::string, PPDXGroup*> mGroupIndex;
   std::unordered_map<std::string, PPDXProperty*> mPageIndex;
   std::unordered_map<std::string, GroupName*> mGroupNameIndex;
-  std::unordered_map<std::string, std::vector<PPDXControl*>> mControlIndex;
+  // Per keyword the first control that the display mode shows: the mode
+  // does not change during a parse, nor does an added control's place.
+  std::unordered_map<std::string, PPDXControl*> mControlIndex;
 
   static inline _EXTENSIONS_SUPPORT_ sExtensionsSupport = -1;
 
