@@ -28,6 +28,44 @@ void MakeParentFolders(CFURLRef url) {
     mkdir(text.substr(0, slash).c_str(), 0755);
 }
 
+// Writes the data beside the file and renames it over the file, so that a
+// write that fails part way (a full disk) leaves the old list whole. A file
+// reached through a link is replaced where it lies, keeping the link.
+bool ReplaceFile(CFURLRef url, CFDataRef data, SInt32* status) {
+  UInt8 path[4096];
+  if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path))
+    return CFURLWriteDataAndPropertiesToResource(url, data, nullptr, status);
+  std::string target(reinterpret_cast<const char*>(path));
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (resolved) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  std::string temp = target + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  // A folder we cannot add a file to: write in place as before.
+  if (fd < 0) return CFURLWriteDataAndPropertiesToResource(url, data, nullptr, status);
+  fchmod(fd, mode);
+  close(fd);
+  CFURLRef tempURL = CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(temp.data()), CFIndex(temp.size()), false);
+  bool written = tempURL && CFURLWriteDataAndPropertiesToResource(tempURL, data, nullptr, status);
+  if (tempURL) CFRelease(tempURL);
+  if (written && rename(temp.c_str(), target.c_str()) != 0) {
+    *status = kCFURLUnknownError;
+    written = false;
+  }
+  if (!written) {
+    if (*status == 0) *status = -108;
+    unlink(temp.c_str());
+  }
+  return written;
+}
+
 bool IsString(CFTypeRef value) { return value && CFGetTypeID(value) == CFStringGetTypeID(); }
 
 }  // namespace
@@ -100,7 +138,7 @@ bool PropertyListFile::Save(CFArrayRef array) {
   if (mXMLData) CFRelease(mXMLData);
   mXMLData = xml;
   MakeParentFolders(mURL);
-  return CFURLWriteDataAndPropertiesToResource(mURL, mXMLData, nullptr, &mLastStatus);
+  return ReplaceFile(mURL, mXMLData, &mLastStatus);
 }
 
 // ---- supported-printer list ----

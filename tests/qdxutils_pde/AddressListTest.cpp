@@ -1,11 +1,16 @@
 // The per-user printer-address list and the bundle's supported-printer list.
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "PDEBundle.h"
 #include "PDEFixture.h"
@@ -50,6 +55,64 @@ TEST(PrinterAddressList, AddFindAndSaveInAFreshHome) {
   EXPECT_TRUE(found);
   EXPECT_EQ(again.Exists(CFSTR("Unknown"), found), 6);
   EXPECT_FALSE(found);
+}
+
+// The list is shared by two plug-ins and edited by hand: a write that fails
+// part way must not cost the user the addresses already saved, and a list
+// reached through a link is replaced where it lies.
+TEST(PrinterAddressList, FailedWriteKeepsTheSavedListAndLinksAreKept) {
+  TempHome home;
+  WriteList(home, "<array><string>Studio</string><string>10.0.0.5</string><true/></array>");
+  std::string before;
+  {
+    std::ifstream in(home.ListPath());
+    before.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  {
+    QDXVantrelPrinterPList list;
+    for (int i = 0; i < 200; ++i) {
+      std::string name = "Printer " + std::to_string(i);
+      CFStringRef n = CFStringCreateWithCString(kCFAllocatorDefault, name.c_str(), kCFStringEncodingUTF8);
+      EXPECT_TRUE(list.Add(n, CFSTR("printer.example.com"), true));
+      CFRelease(n);
+    }
+    // Files may grow to 512 bytes only: the write stops part way.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = list.Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(list.LastStatus(), 0);
+  }
+  std::string after;
+  {
+    std::ifstream in(home.ListPath());
+    after.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(after, before);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(home.Path() + "/Library/Preferences"))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"QDX.VantrelPrinter.plist"});  // no half-written file stays
+
+  // The list kept elsewhere behind a link: saved there, the link stays.
+  std::string real = home.Path() + "/elsewhere.plist";
+  std::filesystem::rename(home.ListPath(), real);
+  std::filesystem::create_symlink(real, home.ListPath());
+  {
+    QDXVantrelPrinterPList list;
+    EXPECT_EQ(Text(list.Find(CFSTR("studio"))), "10.0.0.5");
+    EXPECT_TRUE(list.Add(CFSTR("Proof"), CFSTR("10.0.0.9"), false));
+    EXPECT_TRUE(list.Save());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(home.ListPath()));
+  QDXVantrelPrinterPList again;
+  EXPECT_EQ(Text(again.Find(CFSTR("proof"))), "10.0.0.9");
 }
 
 TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
