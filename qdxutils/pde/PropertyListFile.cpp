@@ -209,11 +209,14 @@ CFIndex QDXVantrelPrinterPList::Exists(CFStringRef name, bool& found) {
   return index;
 }
 
-CFStringRef QDXVantrelPrinterPList::Find(CFStringRef name) {
+CFTypeRef QDXVantrelPrinterPList::EntryOf(CFStringRef name, CFIndex field) {
   bool found = false;
   CFIndex index = Exists(name, found);
-  if (!found) return nullptr;
-  CFTypeRef address = CFArrayGetValueAtIndex(mList, index + 1);
+  return found ? CFArrayGetValueAtIndex(mList, index + field) : nullptr;
+}
+
+CFStringRef QDXVantrelPrinterPList::Find(CFStringRef name) {
+  CFTypeRef address = EntryOf(name, 1);
   return IsString(address) ? static_cast<CFStringRef>(address) : nullptr;
 }
 
@@ -249,10 +252,7 @@ bool QDXVantrelPrinterPList::setIPEnabled(CFStringRef name, bool on) {
 }
 
 bool QDXVantrelPrinterPList::getIPEnabled(CFStringRef name) {
-  bool found = false;
-  CFIndex index = Exists(name, found);
-  if (!found) return false;
-  CFTypeRef flag = CFArrayGetValueAtIndex(mList, index + 2);
+  CFTypeRef flag = EntryOf(name, 2);
   return flag && CFGetTypeID(flag) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(flag));
 }
 

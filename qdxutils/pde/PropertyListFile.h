@@ -68,6 +68,9 @@ class QDXVantrelPrinterPList : public PropertyListFile {
   bool Save();
 
  private:
+  // The printer's entry `field` places after its name, or null when unlisted.
+  CFTypeRef EntryOf(CFStringRef name, CFIndex field);
+
   CFMutableArrayRef mList = nullptr;
   bool mListValid = false;
 };

@@ -90,12 +90,12 @@ void MeasureAndResize(ControlRef control, WindowRef window, bool staticText, Res
 
 }  // namespace
 
-OSStatus setControlFontInfo(ControlRef control, short font, short size, short face, short just) {
+OSStatus changeControlFont(ControlRef control, short font, short size, short face, short just, bool onlyThese) {
   if (!control) return paramErr;
   ControlFontStyleRec style{};
   OSStatus status = GetControlData(control, kControlNoPart, kControlFontStyleTag, sizeof style, &style, nullptr);
   if (status != noErr) return status;
-  style.flags = 0;
+  if (onlyThese) style.flags = 0;
   if (font >= 0) {
     style.font = font;
     style.flags |= kControlUseFontMask;
@@ -113,6 +113,10 @@ OSStatus setControlFontInfo(ControlRef control, short font, short size, short fa
     style.flags |= kControlUseJustMask;
   }
   return SetControlData(control, kControlNoPart, kControlFontStyleTag, sizeof style, &style);
+}
+
+OSStatus setControlFontInfo(ControlRef control, short font, short size, short face, short just) {
+  return changeControlFont(control, font, size, face, just, true);
 }
 
 void SetControlTitle(ControlRef control, CFStringRef title) {

@@ -12,6 +12,8 @@ namespace ControlUtils {
 
 // Each attribute given as -1 is left out: only the given ones stay in force.
 OSStatus setControlFontInfo(ControlRef control, short font, short size, short face, short just);
+// The same, keeping the attributes already in force when `onlyThese` is false.
+OSStatus changeControlFont(ControlRef control, short font, short size, short face, short just, bool onlyThese);
 
 // Radio groups and static texts take the string as their text, other
 // controls as their title. Null strings do nothing.

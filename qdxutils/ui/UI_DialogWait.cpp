@@ -9,6 +9,20 @@ UI_DialogWait::~UI_DialogWait() { removeEventHandler(); }
 
 int UI_DialogWait::validateInput() { return 1; }
 
+bool UI_DialogWait::createWindowFromBundleNib(CFStringRef nibName, CFStringRef windowName, IBNibRef& nib) {
+  CFBundleRef bundle = PDEBundle::GetBundle();
+  if (!bundle) return false;
+  if (CreateNibReferenceWithCFBundle(bundle, nibName, &nib) != noErr) {
+    nib = nullptr;
+    return false;
+  }
+  if (CreateWindowFromNib(nib, windowName, &mWindow) != noErr || !mWindow) {
+    mWindow = nullptr;
+    return false;
+  }
+  return true;
+}
+
 void UI_DialogWait::enableOK(bool on) {
   if (ControlRef ok = getControlByID(kHICommandOK, 0)) on ? EnableControl(ok) : DisableControl(ok);
 }
@@ -113,23 +127,7 @@ ControlRef UI_DialogWait::getControlByID(OSType signature, int id) const {
 }
 
 OSStatus UI_DialogWait::setFontInfo(ControlRef control, short font, short size, short style) {
-  if (!control) return paramErr;
-  ControlFontStyleRec record{};
-  OSStatus status = GetControlData(control, kControlNoPart, kControlFontStyleTag, sizeof record, &record, nullptr);
-  if (status != noErr) return status;
-  if (font >= 0) {
-    record.font = font;
-    record.flags |= kControlUseFontMask;
-  }
-  if (size >= 0) {
-    record.size = size;
-    record.flags |= kControlUseSizeMask;
-  }
-  if (style >= 0) {
-    record.style = style;
-    record.flags |= kControlUseFaceMask;
-  }
-  return SetControlData(control, kControlNoPart, kControlFontStyleTag, sizeof record, &record);
+  return ControlUtils::changeControlFont(control, font, size, style, -1, false);
 }
 
 void UI_DialogWait::setStandardButtonTitles() {

@@ -48,6 +48,11 @@ class UI_DialogWait {
   static bool IsSheetWindow(WindowRef window);
 
  protected:
+  // Opens the NIB file of the recorded bundle into `nib` and makes the
+  // named window of it into mWindow. False when either fails; a NIB
+  // reference that was opened stays in `nib` for the subclass to dispose of.
+  bool createWindowFromBundleNib(CFStringRef nibName, CFStringRef windowName, IBNibRef& nib);
+
   WindowRef mWindow = nullptr;  // made and disposed of by the subclass
   OSType mResult = 0;
   WindowRef mParent;

@@ -36,20 +36,11 @@ UI_QDXAlert::~UI_QDXAlert() {
 }
 
 void UI_QDXAlert::initRefs(CFStringRef okTitle, CFStringRef cancelTitle) {
-  CFBundleRef bundle = PDEBundle::GetBundle();
-  if (!bundle) return;
-  if (CreateNibReferenceWithCFBundle(bundle, CFSTR("AlertUI"), &mNib) != noErr) {
-    mNib = nullptr;
-    return;
-  }
   // No sheet on a sheet: an alert over a sheet comes as a window of its own.
   bool asSheet = mParent && !IsSheetWindow(mParent);
   CFStringRef name = asSheet ? (mLine2 ? CFSTR("Two Line Sheet") : CFSTR("One Line Sheet"))
                              : (mLine2 ? CFSTR("Two Line") : CFSTR("One Line"));
-  if (CreateWindowFromNib(mNib, name, &mWindow) != noErr || !mWindow) {
-    mWindow = nullptr;
-    return;
-  }
+  if (!createWindowFromBundleNib(CFSTR("AlertUI"), name, mNib)) return;
   installEventHandler(mWindow);
 
   setStandardButtonTitles();
@@ -111,16 +102,7 @@ OSType UI_QDXAlert::TellUser(const char* line1, const char* line2, unsigned long
 }
 
 UI_ProgressDialog::UI_ProgressDialog(CFStringRef title, CFStringRef caption) : UI_DialogWait(nullptr) {
-  CFBundleRef bundle = PDEBundle::GetBundle();
-  if (!bundle) return;
-  if (CreateNibReferenceWithCFBundle(bundle, CFSTR("BidiUI"), &mNib) != noErr) {
-    mNib = nullptr;
-    return;
-  }
-  if (CreateWindowFromNib(mNib, CFSTR("Progress Dialog"), &mWindow) != noErr || !mWindow) {
-    mWindow = nullptr;
-    return;
-  }
+  if (!createWindowFromBundleNib(CFSTR("BidiUI"), CFSTR("Progress Dialog"), mNib)) return;
   setStandardButtonTitles();
   update(title, caption);
   mBuilt = true;

@@ -62,16 +62,7 @@ void UI_TwoWayCommDialog::setStaticText(OSType signature, CFStringRef key, bool 
 }
 
 void UI_TwoWayCommDialog::InitializeUI() {
-  CFBundleRef bundle = PDEBundle::GetBundle();
-  if (!bundle) return;
-  if (CreateNibReferenceWithCFBundle(bundle, CFSTR("BidiUI"), &mNib) != noErr) {
-    mNib = nullptr;
-    return;
-  }
-  if (CreateWindowFromNib(mNib, CFSTR("Two Way Communcations"), &mWindow) != noErr || !mWindow) {
-    mWindow = nullptr;
-    return;
-  }
+  if (!createWindowFromBundleNib(CFSTR("BidiUI"), CFSTR("Two Way Communcations"), mNib)) return;
   setStandardButtonTitles();
   mAddressField = getControlByID(FourCC("paed"), 0);
   mPrinterNameField = getControlByID(FourCC("pnam"), 0);
