@@ -215,13 +215,13 @@ TEST(CFBundle, DamagedStringsTablesNeverCrashALookup) {
   int n = 0;
   std::vector<std::string> names;
   for (const std::string& text : tables) {
-    names.push_back("T" + std::to_string(n++));
+    names.push_back(std::string("T").append(std::to_string(n++)));
     std::ofstream(root + "/Contents/Resources/English.lproj/" + names.back() + ".strings", std::ios::binary) << text;
   }
   for (int i = 0; i < 20; ++i) {
     std::string noise(size_t(random() % 300), '\0');
     for (char& c : noise) c = "\"=;/*\\Uu0aZ \n"[random() % 14];
-    names.push_back("R" + std::to_string(i));
+    names.push_back(std::string("R").append(std::to_string(i)));
     std::ofstream(root + "/Contents/Resources/English.lproj/" + names.back() + ".strings", std::ios::binary) << noise;
   }
   CFURLRef url = PathURL(root, true);

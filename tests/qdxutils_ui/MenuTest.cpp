@@ -15,7 +15,7 @@ PPDXPopupControl* Popup(const std::vector<const char*>& names) {
   int n = 0;
   for (const char* name : names) {
     _PopupItem* item = new _PopupItem;
-    item->mKeyword = new CString(("K" + std::to_string(++n)).c_str());
+    item->mKeyword = new CString(std::string("K").append(std::to_string(++n)).c_str());
     if (name) item->mLocalName = NewString(name);
     items.PushBack(item);
   }
