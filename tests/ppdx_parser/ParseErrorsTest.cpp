@@ -23,12 +23,6 @@ struct ErrorCase {
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.name; }
 
-bool HasControl(QDXPPD& doc, const char* keyword) {
-  StDisplayOptions all(kDisplayAll);
-  CNTL_TYPE type = kNoControlType;
-  return doc.GetControls() && doc.GetControls()->Find(keyword, type, true) != nullptr;
-}
-
 const std::string kPopupP =
     "*%QDXFlags *P: \"\"\n*%QDXGroup *P: RD\n*OpenUI *P/P: PickOne\n";
 

@@ -24,12 +24,6 @@ std::string Body() {
   return head.substr(head.find('\n') + 1);
 }
 
-bool HasControl(QDXPPD& doc, const char* keyword) {
-  StDisplayOptions all(kDisplayAll);
-  CNTL_TYPE type = kNoControlType;
-  return doc.GetControls() && doc.GetControls()->Find(keyword, type, true) != nullptr;
-}
-
 TEST_F(ParserTest, EmptyFileIsInvalidWithoutHeaderError) {
   auto doc = Parse("");
   EXPECT_FALSE(doc->IsValidPPD());

@@ -55,6 +55,13 @@ inline std::vector<ErrorRec> ParseErrors(QDXPPD& doc) {
   return out;
 }
 
+// Whether the parse made a control of that keyword, wherever it sits.
+inline bool HasControl(QDXPPD& doc, const char* keyword) {
+  StDisplayOptions all(kDisplayAll);
+  CNTL_TYPE type = kNoControlType;
+  return doc.GetControls() && doc.GetControls()->Find(keyword, type, true) != nullptr;
+}
+
 inline CFURLRef FileURL(const std::string& path) {
   return CFURLCreateFromFileSystemRepresentation(
       nullptr, reinterpret_cast<const UInt8*>(path.c_str()), static_cast<CFIndex>(path.size()),
