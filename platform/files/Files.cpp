@@ -103,7 +103,9 @@ OSErr SpecPath(const FSSpec* spec, std::string& path) {
   size_t n = spec->name[0] > kMaxFileNameBytes ? kMaxFileNameBytes : spec->name[0];
   const char* name = reinterpret_cast<const char*>(spec->name + 1);
   if (!GoodLeaf(name, n)) return bdNamErr;
-  path = dir == "/" ? "/" + std::string(name, n) : dir + "/" + std::string(name, n);
+  path = dir;
+  if (path != "/") path += '/';
+  path.append(name, n);
   return noErr;
 }
 
