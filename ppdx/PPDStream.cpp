@@ -1,6 +1,11 @@
 #include "PPDStream.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "FileMac.h"
 #include "MacMemory.h"
@@ -11,7 +16,6 @@ PPDStream::PPDStream(const char* data, long size) : PPDStream() { Setup(data, si
 
 PPDStream::PPDStream(const PPDStream& other)
     : mEndedInCR(other.mEndedInCR),
-      mNextCR(other.mNextCR),
       mBegin(other.mBegin),
       mEnd(other.mEnd),
       mCurrent(other.mCurrent),
@@ -26,7 +30,6 @@ void PPDStream::Setup(const char* data, long size) {
   }
   mBegin = mCurrent = data;
   mEnd = data + size;
-  mNextCR = nullptr;
   mStatus = kGood;
 }
 
@@ -47,45 +50,92 @@ void PPDStream::SkipWhiteSpace() {
   while (!AtEnd() && (*mCurrent == ' ' || *mCurrent == '\t')) ++mCurrent;
 }
 
-bool PPDStream::GetLine(char* line) {
+namespace {
+
+// One flag bit (0x80) in each byte of `w` that is a CR or LF; the lowest flag
+// is exact (borrows can only mark bytes above a real match).
+inline uint64_t BreakBytes(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t lf = w ^ (kOnes * '\n'), cr = w ^ (kOnes * '\r');
+  return (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+}
+
+}  // namespace
+
+inline bool PPDStream::TakeLine(char* line) {
   mEndedInCR = false;
-  if (AtEnd()) {
+  const char* const cur = mCurrent;
+  const size_t left = size_t(mEnd - cur);
+  if (left == 0) {
     line[0] = '\0';
     mStatus = kEndOfFile;
     return false;
   }
-  const size_t left = size_t(mEnd - mCurrent);
   // One byte past the longest line: a break right after 255 bytes still ends it.
-  const size_t window = left < kMaxLine + 1 ? left : kMaxLine + 1;
-  const char* lf = static_cast<const char*>(memchr(mCurrent, '\n', window));
-  const char* stop = lf ? lf : mCurrent + window;
-  if (!mNextCR || mNextCR < mCurrent) {
-    mNextCR = static_cast<const char*>(memchr(mCurrent, '\r', left));
-    if (!mNextCR) mNextCR = mEnd;
+  const size_t window = left <= kMaxLine ? left : kMaxLine + 1;
+  size_t i = 0;
+  bool found = false;
+#if defined(__SSE2__)
+  {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= window; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), b);
+      if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)))) {
+        i += size_t(std::countr_zero(unsigned(m)));
+        found = true;
+        break;
+      }
+    }
   }
-  const char* brk = mNextCR < stop ? mNextCR : lf;
-  mStatus = kGood;
-  if (!brk) {
-    size_t n = window > kMaxLine ? kMaxLine : window;
-    memcpy(line, mCurrent, n);
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words that lie inside the window (and so inside `line`, which
+    // holds 256 bytes); bytes copied after the break are cut off by the NUL.
+    for (; !found && i + 8 <= window; i += 8) {
+      uint64_t w;
+      memcpy(&w, cur + i, 8);
+      memcpy(line + i, &w, 8);
+      if (const uint64_t m = BreakBytes(w)) {
+        i += size_t(std::countr_zero(m)) / 8;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    for (; i < window; ++i) {
+      const char c = cur[i];
+      if (c == '\n' || c == '\r') {
+        found = true;
+        break;
+      }
+      line[i] = c;
+    }
+  }
+  if (!found) {
+    // No break: the rest of the range, or the first 255 bytes of a longer
+    // line (its rest comes with the next call).
+    const size_t n = window > kMaxLine ? kMaxLine : window;
     line[n] = '\0';
-    mCurrent += n;
+    mCurrent = cur + n;
     // The range ran out before a line break: this was the last of the bytes.
-    if (AtEnd() && n < kMaxLine + 1 && window == left && left <= kMaxLine) mStatus = kEndOfFile;
+    mStatus = left <= kMaxLine ? kEndOfFile : kGood;
     return false;
   }
-  size_t n = size_t(brk - mCurrent);
-  memcpy(line, mCurrent, n);
-  line[n] = '\0';
-  mCurrent = brk + 1;
-  if (*brk == '\r') {
-    if (AtEnd())
+  mStatus = kGood;
+  line[i] = '\0';
+  mCurrent = cur + i + 1;
+  if (cur[i] == '\r') {
+    if (mCurrent == mEnd)
       mEndedInCR = true;
     else if (*mCurrent == '\n')
       ++mCurrent;
   }
   return true;
 }
+
+bool PPDStream::GetLine(char* line) { return TakeLine(line); }
 
 PPDFileStream::PPDFileStream(PPDFile* file, bool chunked)
     : mBuffer(nullptr), mTemporary(false), mChunked(chunked), mFile(file), mReadFailed(false) {
@@ -150,8 +200,8 @@ bool PPDFileStream::GetLine(char* line) {
     mStatus = kBad;
     return false;
   }
-  if (!mChunked) return PPDStream::GetLine(line);
-  bool complete = PPDStream::GetLine(line);
+  const bool complete = TakeLine(line);
+  if (!mChunked) return complete;
   if (complete) {
     // A CR that closed the chunk may have its LF at the start of the next.
     if (mEndedInCR) {
@@ -173,7 +223,7 @@ bool PPDFileStream::FixLine(char* line) {
     return false;
   }
   char rest[kMaxLine + 1];
-  bool complete = PPDStream::GetLine(rest);
+  bool complete = TakeLine(rest);
   if (complete && mEndedInCR) {
     Setup();
     if (!mReadFailed && !AtEnd() && *mCurrent == '\n') ++mCurrent;

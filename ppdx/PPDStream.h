@@ -34,12 +34,12 @@ class PPDStream {
 
  protected:
   bool AtEnd() const { return mCurrent >= mEnd; }
+  // The line reader proper, shared by both streams' GetLine: one pass that
+  // copies the line a word at a time and stops at its first CR or LF.
+  bool TakeLine(char* line);
+
   // True when the line ended in CR at the very end of the range.
   bool mEndedInCR = false;
-
-  // First CR at or after the read position (or end), found once per stretch
-  // so that LF-only text is not scanned twice.
-  const char* mNextCR = nullptr;
 
   const char* mBegin;
   const char* mEnd;

@@ -2,6 +2,7 @@
 // against a plain memchr scan of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 struct Fixture {
   std::string path;
   std::string bytes;
+  long lines = 0;  // line feeds in `bytes`: what both readers must count
   Fixture() {
     // Lines of the shapes a PPD holds: keywords, options with PostScript,
     // comments, blank lines, a few near the 255-byte limit.
@@ -31,6 +33,7 @@ struct Fixture {
     path = tmpl;
     if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) path.clear();
     close(fd);
+    lines = long(std::count(bytes.begin(), bytes.end(), '\n'));
   }
   ~Fixture() { unlink(path.c_str()); }
 };
@@ -40,24 +43,38 @@ Fixture& Ppd() {
   return f;
 }
 
+// Reads the whole file through the stream; with `text` it also collects the
+// lines, each with its line feed put back.
+long ReadAll(CFURLRef url, std::string* text) {
+  PPDFile file(url);
+  PPDFileStream s(&file, true);
+  char line[511];
+  long lines = 0;
+  while (true) {
+    bool complete = s.GetLine(line);
+    if (!complete && (s.EndOfFile() || s.Bad())) break;
+    ++lines;
+    if (text) *text += std::string(line) + "\n";
+  }
+  benchmark::DoNotOptimize(line);
+  return lines;
+}
+
 void StreamLines(benchmark::State& state) {
   Fixture& f = Ppd();
   CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(f.path.c_str()),
                                                          CFIndex(f.path.size()), false);
-  long lines = 0;
-  for (auto _ : state) {
-    PPDFile file(url);
-    PPDFileStream s(&file, true);
-    char line[511];
-    lines = 0;
-    while (true) {
-      bool complete = s.GetLine(line);
-      if (!complete && (s.EndOfFile() || s.Bad())) break;
-      ++lines;
-    }
-    benchmark::DoNotOptimize(line);
+  // Once, untimed: the stream must hand back exactly the bytes of the file.
+  std::string text;
+  if (f.path.empty() || ReadAll(url, &text) != f.lines || text != f.bytes) {
+    state.SkipWithError("the stream does not give back the file's lines");
+    CFRelease(url);
+    return;
   }
+  long lines = 0;
+  for (auto _ : state) lines = ReadAll(url, nullptr);
   CFRelease(url);
+  if (lines != f.lines) state.SkipWithError("line count differs from the file's");
   state.counters["lines"] = double(lines);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
@@ -77,6 +94,7 @@ void MemchrLines(benchmark::State& state) {
       ++lines;
     }
   }
+  if (lines != f.lines) state.SkipWithError("line count differs from the file's");
   state.counters["lines"] = double(lines);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }

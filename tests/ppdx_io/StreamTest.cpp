@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -99,6 +100,57 @@ TEST(PPDStreamLines, LongLinesAndTheLongestAllowed) {
   EXPECT_EQ(MemoryLines(l256 + "\n"), (std::vector<Line>{{l256.substr(0, 255), false}, {"b", true}}));
   EXPECT_EQ(MemoryLines(l300 + "\n"), (std::vector<Line>{{l300.substr(0, 255), false}, {l300.substr(0, 45), true}}));
   EXPECT_EQ(MemoryLines(l255), (std::vector<Line>{{l255, false}}));
+}
+
+// The line reader works a block at a time; a byte-at-a-time reading of the
+// same text is the yardstick. Random text dense in CR, LF and long runs puts
+// breaks at every offset within a block and around 255 bytes.
+std::vector<Line> ByteByByteLines(const std::string& text) {
+  std::vector<Line> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    std::string line;
+    bool complete = false;
+    while (at < text.size() && line.size() < 255) {
+      char c = text[at];
+      if (c == '\n' || c == '\r') {
+        ++at;
+        if (c == '\r' && at < text.size() && text[at] == '\n') ++at;
+        complete = true;
+        break;
+      }
+      line += c;
+      ++at;
+    }
+    // 255 bytes and then a break: the break belongs to this line.
+    if (!complete && line.size() == 255 && at < text.size() && (text[at] == '\n' || text[at] == '\r')) {
+      char c = text[at++];
+      if (c == '\r' && at < text.size() && text[at] == '\n') ++at;
+      complete = true;
+    }
+    out.push_back({line, complete});
+  }
+  return out;
+}
+
+TEST(PPDStreamLines, BlockwiseScanAgreesWithByteByByteReading) {
+  std::mt19937 rng(20261219);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const size_t size = rng() % 1200;
+    while (text.size() < size) {
+      switch (rng() % 6) {
+        case 0: text += '\n'; break;
+        case 1: text += '\r'; break;
+        case 2: text += "\r\n"; break;
+        case 3: text += std::string(rng() % 300, char('a' + rng() % 26)); break;
+        case 4: text += char(1 + rng() % 255); break;  // no NUL: lines are read back as C strings
+        default: text += std::string(rng() % 20, '\xFF'); break;
+      }
+    }
+    SCOPED_TRACE(round);
+    ASSERT_EQ(MemoryLines(text), ByteByByteLines(text));
+  }
 }
 
 TEST(PPDStreamChars, EndOfRangeAndOddBytes) {
