@@ -56,7 +56,7 @@ TEST_F(SampleConstraints, PopupChoiceGivesItsOwnListThenThatOfEveryOption) {
   // Item numbers of the constrained popup count from 1.
   EXPECT_EQ(Query(*mDoc, Popup("*QDMediaType"), 4),
             (Records{{"*QDDuplex", 2}, {"*QDDuplex", 3}, {"*QDDuplex", 2}, {"*QDDuplex", 3}}));
-  // A line without options of either side.
+  // A line without an option for its first keyword.
   EXPECT_EQ(Query(*mDoc, Popup("*QDRGBOverride"), 1), (Records{{"*QDColorMode", 3}}));
 }
 
