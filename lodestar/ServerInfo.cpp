@@ -362,19 +362,20 @@ bool ServerInfo::GetPrettyNames() {
   }
   mLastStatus = st;
   if (st != VT_OK || count < 0 || (count > 0 && !names)) {
-    // The names read before belong to the framework, which has let them go.
-    mPrettyNames = nullptr;
+    // A failed read leaves no names, as the framework leaves its outputs.
+    mPrettyNames.clear();
     mPrettyCount = mPrettyCount >= 0 ? 0 : -1;
     return false;
   }
-  mPrettyNames = names;
-  mPrettyCount = count;
+  mPrettyNames.clear();
+  for (int32_t i = 0; i < count && names[i]; ++i) mPrettyNames.emplace_back(names[i]);
+  mPrettyCount = static_cast<int>(mPrettyNames.size());
   return true;
 }
 
 const char* ServerInfo::GetPrettyNameIndex(int i) const {
-  if (!mPrettyNames || i < 0 || i >= mPrettyCount) return nullptr;
-  return mPrettyNames[i];
+  if (i < 0 || i >= mPrettyCount) return nullptr;
+  return mPrettyNames[static_cast<size_t>(i)].c_str();
 }
 
 ServerDevice* ServerInfo::FetchDeviceInfo(int i) {

@@ -2,6 +2,7 @@
 // status messages, read through per-device attribute sessions.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "CFString.h"
@@ -156,6 +157,8 @@ class ServerInfo : public SessionBasedClass {
   int mDeviceCount = -1;
   std::vector<ServerDevice*> mDevices;
   JobManagement* mJobs = nullptr;
-  char** mPrettyNames = nullptr;  // the framework's
+  // Copies of the framework's names, which another client's unload could
+  // release while this one is not connected.
+  std::vector<std::string> mPrettyNames;
   int mPrettyCount = -1;
 };

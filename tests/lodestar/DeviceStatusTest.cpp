@@ -317,3 +317,25 @@ TEST_F(DeviceStatusTest, TheJobCountComesFromAJobSession) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceStatusTest, DeviceNamesOutliveAnotherClientsUnload) {
+  ServeSample(kColorServer);
+  Connect();
+  ServerInfo* info = client->GetServerInfoObject();
+  ASSERT_TRUE(info->GetPrettyNames());
+  // This client loses its connection; another one comes and goes, and its
+  // unload finds no connection open.
+  server->SetRefuseConnections(true);
+  EXPECT_FALSE(client->ConnectToServer(false, false));
+  server->SetRefuseConnections(false);
+  {
+    Lodestar other("127.0.0.1", 0);
+    ASSERT_TRUE(other.ConnectToServer(false, false));
+    ASSERT_TRUE(other.GetServerInfoObject()->GetPrettyNames());
+  }
+  EXPECT_STREQ(kColorDevice, info->GetPrettyNameIndex(0));
+}
+
+}  // namespace
