@@ -15,15 +15,6 @@ Boolean EqualType(const void* a, const void* b) { return CFEqual(a, b); }
 const __CFArray* A(CFArrayRef a) { return Is(a, ArrayType()) ? a : nullptr; }
 __CFArray* M(CFMutableArrayRef a) { return Is(a, ArrayType()) && a->isMutable ? a : nullptr; }
 
-CFRange Clamp(CFRange r, size_t length) {
-  CFIndex len = CFIndex(length);
-  if (r.location < 0) r.location = 0;
-  if (r.location > len) r.location = len;
-  if (r.length < 0) r.length = 0;
-  if (r.length > len - r.location) r.length = len - r.location;
-  return r;
-}
-
 __CFArray* Make(const CFArrayCallBacks* callBacks, bool isMutable) {
   auto* a = new __CFArray;
   if (callBacks) a->callBacks = *callBacks;
@@ -113,14 +104,14 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) {
 void CFArrayGetValues(CFArrayRef array, CFRange range, const void** values) {
   const __CFArray* a = A(array);
   if (!a || !values) return;
-  CFRange r = Clamp(range, a->values.size());
+  CFRange r = ClampRange(range, a->values.size());
   std::copy(a->values.begin() + r.location, a->values.begin() + r.location + r.length, values);
 }
 
 CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef array, CFRange range, const void* value) {
   const __CFArray* a = A(array);
   if (!a) return kCFNotFound;
-  CFRange r = Clamp(range, a->values.size());
+  CFRange r = ClampRange(range, a->values.size());
   for (CFIndex i = r.location; i < r.location + r.length; ++i)
     if (a->ValuesEqual(a->values[size_t(i)], value)) return i;
   return kCFNotFound;
@@ -133,7 +124,7 @@ Boolean CFArrayContainsValue(CFArrayRef array, CFRange range, const void* value)
 CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range, const void* value) {
   const __CFArray* a = A(array);
   if (!a) return 0;
-  CFRange r = Clamp(range, a->values.size());
+  CFRange r = ClampRange(range, a->values.size());
   CFIndex n = 0;
   for (CFIndex i = r.location; i < r.location + r.length; ++i)
     if (a->ValuesEqual(a->values[size_t(i)], value)) ++n;
@@ -143,7 +134,7 @@ CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range, const void* valu
 void CFArrayApplyFunction(CFArrayRef array, CFRange range, CFArrayApplierFunction applier, void* context) {
   const __CFArray* a = A(array);
   if (!a || !applier) return;
-  CFRange r = Clamp(range, a->values.size());
+  CFRange r = ClampRange(range, a->values.size());
   // A copy, so an applier that changes the array does not upset the walk.
   std::vector<const void*> values(a->values.begin() + r.location, a->values.begin() + r.location + r.length);
   for (const void* v : values) applier(v, context);
@@ -192,7 +183,7 @@ void CFArrayAppendArray(CFMutableArrayRef array, CFArrayRef other, CFRange other
   __CFArray* a = M(array);
   const __CFArray* o = A(other);
   if (!a || !o) return;
-  CFRange r = Clamp(otherRange, o->values.size());
+  CFRange r = ClampRange(otherRange, o->values.size());
   std::vector<const void*> values(o->values.begin() + r.location, o->values.begin() + r.location + r.length);
   for (const void* v : values) a->values.push_back(a->Retain(v));
 }
@@ -206,7 +197,7 @@ void CFArrayExchangeValuesAtIndices(CFMutableArrayRef array, CFIndex x, CFIndex 
 void CFArraySortValues(CFMutableArrayRef array, CFRange range, CFComparatorFunction comparator, void* context) {
   __CFArray* a = M(array);
   if (!a || !comparator) return;
-  CFRange r = Clamp(range, a->values.size());
+  CFRange r = ClampRange(range, a->values.size());
   std::stable_sort(a->values.begin() + r.location, a->values.begin() + r.location + r.length,
                    [&](const void* x, const void* y) { return comparator(x, y, context) == kCFCompareLessThan; });
 }

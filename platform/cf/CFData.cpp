@@ -22,15 +22,6 @@ namespace {
 const __CFData* D(CFDataRef d) { return Is(d, DataType()) ? d : nullptr; }
 __CFData* M(CFMutableDataRef d) { return Is(d, DataType()) && d->isMutable ? d : nullptr; }
 
-CFRange Clamp(CFRange r, size_t length) {
-  CFIndex len = CFIndex(length);
-  if (r.location < 0) r.location = 0;
-  if (r.location > len) r.location = len;
-  if (r.length < 0) r.length = 0;
-  if (r.length > len - r.location) r.length = len - r.location;
-  return r;
-}
-
 bool Fails() { return PlatformFaults::ShouldFail("CFDataCreate"); }
 
 }  // namespace
@@ -103,7 +94,7 @@ UInt8* CFDataGetMutableBytePtr(CFMutableDataRef data) {
 void CFDataGetBytes(CFDataRef data, CFRange range, UInt8* buffer) {
   const __CFData* d = D(data);
   if (!d || !buffer) return;
-  CFRange r = Clamp(range, d->bytes.size());
+  CFRange r = ClampRange(range, d->bytes.size());
   if (r.length) memcpy(buffer, d->bytes.data() + r.location, size_t(r.length));
 }
 
@@ -126,7 +117,7 @@ void CFDataAppendBytes(CFMutableDataRef data, const UInt8* bytes, CFIndex length
 void CFDataReplaceBytes(CFMutableDataRef data, CFRange range, const UInt8* newBytes, CFIndex newLength) {
   __CFData* d = M(data);
   if (!d || newLength < 0 || (newLength > 0 && !newBytes)) return;
-  CFRange r = Clamp(range, d->bytes.size());
+  CFRange r = ClampRange(range, d->bytes.size());
   std::vector<UInt8> with(newBytes, newBytes + newLength);
   d->bytes.erase(d->bytes.begin() + r.location, d->bytes.begin() + r.location + r.length);
   d->bytes.insert(d->bytes.begin() + r.location, with.begin(), with.end());

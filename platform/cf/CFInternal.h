@@ -33,6 +33,25 @@ CFStringRef MakeStringUTF8(const std::string& text);
 std::string UTF8Of(CFStringRef string);
 CFDataRef MakeData(const UInt8* bytes, size_t length, bool isMutable = false);
 
+// Keeps a range within a sequence of `length` elements, so that an index
+// outside it reads or changes nothing.
+inline CFRange ClampRange(CFRange r, size_t length) {
+  const CFIndex len = static_cast<CFIndex>(length);
+  if (r.location < 0) r.location = 0;
+  if (r.location > len) r.location = len;
+  if (r.length < 0) r.length = 0;
+  if (r.length > len - r.location) r.length = len - r.location;
+  return r;
+}
+
+// The value of a hexadecimal digit (either case), or -1.
+inline int HexDigitValue(unsigned c) {
+  if (c >= '0' && c <= '9') return int(c - '0');
+  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+  return -1;
+}
+
 }  // namespace qdxcf
 
 struct __CFString : __CFRuntimeBase {

@@ -51,16 +51,6 @@ __CFString* M(CFMutableStringRef s) { return Is(s, StringType()) && s->isMutable
 
 bool CreationFails() { return PlatformFaults::ShouldFail("CFStringCreate"); }
 
-// Keeps a range within a text of `length` units.
-CFRange Clamp(CFRange r, size_t length) {
-  CFIndex len = static_cast<CFIndex>(length);
-  if (r.location < 0) r.location = 0;
-  if (r.location > len) r.location = len;
-  if (r.length < 0) r.length = 0;
-  if (r.length > len - r.location) r.length = len - r.location;
-  return r;
-}
-
 // Simple case folding: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
 char16_t Fold(char16_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
@@ -132,7 +122,7 @@ bool UnitsMatch(const char16_t* at, const std::u16string& find, bool fold) {
 
 // Position of `find` within [range), honouring backwards and anchored search.
 CFIndex FindIn(const std::u16string& text, const std::u16string& find, CFRange range, CFStringCompareFlags options) {
-  range = Clamp(range, text.size());
+  range = ClampRange(range, text.size());
   const size_t n = find.size();
   if (n == 0 || size_t(range.length) < n) return kCFNotFound;
   const bool fold = options & kCFCompareCaseInsensitive;
@@ -248,7 +238,7 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef string) {
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef string, CFRange range) {
   const __CFString* s = S(string);
   if (!s || CreationFails()) return nullptr;
-  range = Clamp(range, s->text.size());
+  range = ClampRange(range, s->text.size());
   return MakeString(s->text.substr(size_t(range.location), size_t(range.length)));
 }
 
@@ -322,7 +312,7 @@ UniChar CFStringGetCharacterAtIndex(CFStringRef string, CFIndex index) {
 void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar* buffer) {
   const __CFString* s = S(string);
   if (!s || !buffer) return;
-  CFRange r = Clamp(range, s->text.size());
+  CFRange r = ClampRange(range, s->text.size());
   if (r.length) memcpy(buffer, s->text.data() + r.location, size_t(r.length) * sizeof(UniChar));
 }
 
@@ -332,7 +322,7 @@ CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding enc
   const __CFString* s = S(string);
   const Encoding* e = Table(encoding);
   if (!s || !e) return 0;
-  CFRange r = Clamp(range, s->text.size());
+  CFRange r = ClampRange(range, s->text.size());
   size_t used = 0;
   size_t done = qdxtext::Encode(*e, s->text.data() + r.location, size_t(r.length), lossByte, isExternalRepresentation,
                                 buffer, maxBufLen > 0 ? size_t(maxBufLen) : 0, &used);
@@ -452,7 +442,7 @@ CFComparisonResult CFStringCompareWithOptions(CFStringRef a, CFStringRef b, CFRa
   const __CFString* x = S(a);
   const __CFString* y = S(b);
   if (!x || !y) return x == y ? kCFCompareEqualTo : (x ? kCFCompareGreaterThan : kCFCompareLessThan);
-  CFRange r = Clamp(rangeToCompare, x->text.size());
+  CFRange r = ClampRange(rangeToCompare, x->text.size());
   return CompareUnits(x->text.data() + r.location, size_t(r.length), y->text.data(), y->text.size(), options);
 }
 
@@ -524,7 +514,7 @@ void CFStringInsert(CFMutableStringRef string, CFIndex index, CFStringRef insert
 void CFStringDelete(CFMutableStringRef string, CFRange range) {
   __CFString* s = M(string);
   if (!s) return;
-  CFRange r = Clamp(range, s->text.size());
+  CFRange r = ClampRange(range, s->text.size());
   s->text.erase(size_t(r.location), size_t(r.length));
 }
 
@@ -532,7 +522,7 @@ void CFStringReplace(CFMutableStringRef string, CFRange range, CFStringRef repla
   __CFString* s = M(string);
   const __CFString* a = S(replacement);
   if (!s || !a) return;
-  CFRange r = Clamp(range, s->text.size());
+  CFRange r = ClampRange(range, s->text.size());
   std::u16string copy = a->text;
   s->text.replace(size_t(r.location), size_t(r.length), copy);
 }
@@ -552,7 +542,7 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef string, CFStringRef find, CFSt
   const __CFString* w = S(replace);
   if (!s || !f || !w || f->text.empty()) return 0;
   const std::u16string needle = f->text, with = w->text;
-  CFRange r = Clamp(rangeToSearch, s->text.size());
+  CFRange r = ClampRange(rangeToSearch, s->text.size());
   CFIndex count = 0;
   CFIndex pos = r.location;
   CFIndex end = r.location + r.length;

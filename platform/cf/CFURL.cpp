@@ -53,12 +53,7 @@ std::string Escape(const std::string& path) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexDigit(char c) { return HexDigitValue(static_cast<unsigned char>(c)); }
 
 std::string Unescape(const std::string& text) {
   std::string out;
@@ -223,6 +218,23 @@ Boolean CFURLHasDirectoryPath(CFURLRef url) {
 
 CFURLRef CFURLGetBaseURL(CFURLRef) { return nullptr; }
 
+namespace {
+
+// The file URL behind `url`; null with the resource error code set when it
+// is not a URL or not a file URL.
+const __CFURL* FileURLOf(CFURLRef url, SInt32* errorCode) {
+  const __CFURL* u = U(url);
+  if (!u)
+    *errorCode = kCFURLImproperArgumentsError;
+  else if (!u->isFile)
+    *errorCode = kCFURLUnknownSchemeError;
+  else
+    return u;
+  return nullptr;
+}
+
+}  // namespace
+
 Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url, CFDataRef* resourceData,
                                                  CFDictionaryRef* properties, CFArrayRef, SInt32* errorCode) {
   if (resourceData) *resourceData = nullptr;
@@ -230,15 +242,8 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url, C
   SInt32 ignored = 0;
   if (!errorCode) errorCode = &ignored;
   *errorCode = 0;
-  const __CFURL* u = U(url);
-  if (!u) {
-    *errorCode = kCFURLImproperArgumentsError;
-    return false;
-  }
-  if (!u->isFile) {
-    *errorCode = kCFURLUnknownSchemeError;
-    return false;
-  }
+  const __CFURL* u = FileURLOf(url, errorCode);
+  if (!u) return false;
   if (!resourceData) return true;
   int fd = open(u->path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -277,15 +282,8 @@ Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef data, CFDi
   SInt32 ignored = 0;
   if (!errorCode) errorCode = &ignored;
   *errorCode = 0;
-  const __CFURL* u = U(url);
-  if (!u) {
-    *errorCode = kCFURLImproperArgumentsError;
-    return false;
-  }
-  if (!u->isFile) {
-    *errorCode = kCFURLUnknownSchemeError;
-    return false;
-  }
+  const __CFURL* u = FileURLOf(url, errorCode);
+  if (!u) return false;
   if (!data) return true;
   if (!Is(data, DataType())) {
     *errorCode = kCFURLImproperArgumentsError;

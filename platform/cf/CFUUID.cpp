@@ -29,12 +29,6 @@ bool RandomBytes(UInt8* out, size_t n) {
   return true;
 }
 
-int Hex(UniChar c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidString) {
       ++i;
       continue;
     }
-    int hi = Hex(t[i]), lo = Hex(t[i + 1]);
+    int hi = HexDigitValue(t[i]), lo = HexDigitValue(t[i + 1]);
     if (hi < 0 || lo < 0) return nullptr;
     bytes[k++] = UInt8(hi * 16 + lo);
     i += 2;

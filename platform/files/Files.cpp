@@ -130,6 +130,19 @@ int Descriptor(short refNum) {
   return it == Files().end() ? -1 : it->second.fd;
 }
 
+// The checks before a read or write: the descriptor and the byte count
+// wanted, with the caller's count zeroed until bytes move.
+OSErr StartTransfer(short refNum, long* count, const void* buffer, const char* faultPoint, int& fd, long& wanted) {
+  if (!count) return paramErr;
+  wanted = *count;
+  *count = 0;
+  fd = Descriptor(refNum);
+  if (fd < 0) return fnOpnErr;
+  if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
+  if (PlatformFaults::ShouldFail(faultPoint)) return ioErr;
+  return noErr;
+}
+
 }  // namespace
 
 void FSSpecToBytes(const FSSpec& spec, UInt8 out[kFSSpecBytes]) {
@@ -276,13 +289,9 @@ OSErr PBHGetFInfoSync(HParmBlkPtr pb) {
 }
 
 OSErr FSRead(short refNum, long* count, void* buffer) {
-  if (!count) return paramErr;
-  long wanted = *count;
-  *count = 0;
-  int fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
-  if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
-  if (PlatformFaults::ShouldFail("FSRead")) return ioErr;
+  int fd = -1;
+  long wanted = 0;
+  if (OSErr err = StartTransfer(refNum, count, buffer, "FSRead", fd, wanted)) return err;
   long done = 0;
   while (done < wanted) {
     ssize_t n = read(fd, static_cast<char*>(buffer) + done, size_t(wanted - done));
@@ -299,13 +308,9 @@ OSErr FSRead(short refNum, long* count, void* buffer) {
 }
 
 OSErr FSWrite(short refNum, long* count, const void* buffer) {
-  if (!count) return paramErr;
-  long wanted = *count;
-  *count = 0;
-  int fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
-  if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
-  if (PlatformFaults::ShouldFail("FSWrite")) return ioErr;
+  int fd = -1;
+  long wanted = 0;
+  if (OSErr err = StartTransfer(refNum, count, buffer, "FSWrite", fd, wanted)) return err;
   long done = 0;
   while (done < wanted) {
     ssize_t n = write(fd, static_cast<const char*>(buffer) + done, size_t(wanted - done));

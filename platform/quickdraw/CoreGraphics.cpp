@@ -218,30 +218,34 @@ void CGContextSetLineWidth(CGContextRef c, CGFloat width) {
   if (IsContext(c)) c->g.lineWidth = width;
 }
 
-void CGContextFillRect(CGContextRef c, CGRect r) {
-  if (!Ready(c)) return;
+namespace {
+
+// Starts a path holding just `r` on a drawable context; false when there is none.
+bool RectPath(CGContextRef c, CGRect r) {
+  if (!Ready(c)) return false;
   ApplyDevice(c);
   cairo_new_path(c->cr);
   cairo_rectangle(c->cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  return true;
+}
+
+}  // namespace
+
+void CGContextFillRect(CGContextRef c, CGRect r) {
+  if (!RectPath(c, r)) return;
   cairo_set_source_rgba(c->cr, c->g.fill[0], c->g.fill[1], c->g.fill[2], c->g.fill[3]);
   cairo_fill(c->cr);
   LogRect(c, "CGFillRect", r, c->g.fill);
 }
 void CGContextStrokeRect(CGContextRef c, CGRect r) {
-  if (!Ready(c)) return;
-  ApplyDevice(c);
-  cairo_new_path(c->cr);
-  cairo_rectangle(c->cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  if (!RectPath(c, r)) return;
   cairo_set_source_rgba(c->cr, c->g.stroke[0], c->g.stroke[1], c->g.stroke[2], c->g.stroke[3]);
   cairo_set_line_width(c->cr, c->g.lineWidth);
   cairo_stroke(c->cr);
   LogRect(c, "CGStrokeRect", r, c->g.stroke);
 }
 void CGContextClearRect(CGContextRef c, CGRect r) {
-  if (!Ready(c)) return;
-  ApplyDevice(c);
-  cairo_new_path(c->cr);
-  cairo_rectangle(c->cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  if (!RectPath(c, r)) return;
   cairo_set_source_rgb(c->cr, 0xEC / 255.0, 0xEC / 255.0, 0xEC / 255.0);
   cairo_fill(c->cr);
 }
@@ -290,10 +294,7 @@ void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode) {
 void CGContextStrokePath(CGContextRef c) { CGContextDrawPath(c, kCGPathStroke); }
 void CGContextFillPath(CGContextRef c) { CGContextDrawPath(c, kCGPathFill); }
 void CGContextClipToRect(CGContextRef c, CGRect r) {
-  if (!Ready(c)) return;
-  ApplyDevice(c);
-  cairo_new_path(c->cr);
-  cairo_rectangle(c->cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  if (!RectPath(c, r)) return;
   cairo_clip(c->cr);
 }
 void CGContextFlush(CGContextRef c) {
