@@ -78,6 +78,21 @@ TEST_F(ParserTest, FailedReadPartWayStopsTheParseWithAFatalError) {
   EXPECT_FALSE(doc->IsValidPPD());
 }
 
+// The end of a file that fills its last chunk exactly is an ordinary end,
+// not a failed read.
+TEST_F(ParserTest, FileEndingOnAChunkBoundaryIsComplete) {
+  for (size_t size : {size_t(10000), size_t(20000)}) {
+    std::string text = std::string(kHead) + BooleanBlock("C");
+    const std::string filler = "*% filler\n";
+    while (text.size() + filler.size() < size) text += filler;
+    text += std::string(size - text.size() - 1, '%') + "\n";
+    ASSERT_EQ(text.size(), size);
+    auto doc = Parse(text);
+    EXPECT_TRUE(ParseErrors(*doc).empty()) << size;
+    EXPECT_TRUE(doc->IsValidPPD()) << size;
+  }
+}
+
 TEST_F(ParserTest, LastLineWithoutLineBreakIsNotParsed) {
   auto doc = Parse(std::string(kHead) + BooleanBlock("C") + "*%QDXSpecialOption *S: v");
   EXPECT_TRUE(HasControl(*doc, "*C"));
