@@ -5,6 +5,8 @@
 #include "LodestarFixture.h"
 #include "ServerInfo.h"
 
+#include <unistd.h>
+
 using namespace lodestartest;
 
 namespace {
@@ -225,6 +227,48 @@ TEST_F(ConnectionTest, ChangingTheLanguageReopensTheLocalizationSession) {
   EXPECT_TRUE(Log().empty());
   server->SetFailCall("LOCL_openSession", 14);
   EXPECT_FALSE(c->SetEncoding("UTF-8"));
+}
+
+}  // namespace
+
+namespace {
+
+// Polls a session's own pending operation until it ends (at most two seconds).
+bool WaitUntilDone(SessionBasedClass* s, long* status) {
+  float percent = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (s->IsDone(&percent, status)) return percent >= 100.0f;
+    usleep(1000);
+  }
+  return false;
+}
+
+TEST_F(ConnectionTest, NonBlockingOpensEndThroughTheSessionsOwnTicket) {
+  Lodestar* c = Connect();
+  HueMasterSession* settings = c->GetHueMasterObject(nullptr);
+  AsyncTicket* ticket = settings->OpenSessionAsync(kColorDevice);
+  ASSERT_NE(nullptr, ticket);
+  long status = -1;
+  ASSERT_TRUE(WaitUntilDone(settings, &status));
+  EXPECT_EQ(0, status);
+  EXPECT_TRUE(settings->IsSessionOpen());
+  delete ticket;
+
+  // A failed open does not count as open.
+  server->SetFailCall("COLR_openSession", 14);
+  ColrSession* colr = c->GetColrObject(nullptr);
+  ticket = colr->OpenSessionAsync(kColorDevice);
+  ASSERT_NE(nullptr, ticket);
+  ASSERT_TRUE(WaitUntilDone(colr, &status));
+  EXPECT_EQ(14, status);
+  EXPECT_FALSE(colr->IsSessionOpen());
+  delete ticket;
+
+  // Nothing pending: done at once with the last status.
+  float percent = 0;
+  EXPECT_TRUE(c->GetFeaturesObject()->IsDone(&percent, &status));
+  EXPECT_EQ(100.0f, percent);
+  EXPECT_EQ(0, status);
 }
 
 }  // namespace
