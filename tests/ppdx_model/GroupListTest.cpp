@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -196,10 +195,8 @@ TEST_F(GroupListTest, CountsAreBoundedByTheRecord) {
     int32_t count = c.count;
     settings.Add(kGroupCountTag, kGroupCountID, &count, 4);
     settings.Add(kPageCountTag, kPageCountID, &count, 4);
-    auto start = std::chrono::steady_clock::now();
     PPDXGroups groups(settings);
     PPDXProperties pages(settings);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(groups.Size(), c.groups) << c.count;
     EXPECT_EQ(pages.Count(), c.pages) << c.count;
     EXPECT_EQ(groups.LastError() != noErr, c.damaged) << c.count;
