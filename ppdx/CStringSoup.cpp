@@ -1,6 +1,5 @@
 #include "CStringSoup.h"
 
-#include <cstring>
 #include <new>
 
 CStringSoup::CStringSoup() = default;
@@ -16,13 +15,16 @@ long CStringSoup::Insert(const char* text) {
     delete copy;
     return -1;
   }
+  long next = static_cast<long>(mStrings.size());
   try {
     mStrings.push_back(copy);
+    mIndex.emplace(std::string_view(*copy), next);
   } catch (const std::bad_alloc&) {
+    if (mStrings.size() > static_cast<size_t>(next)) mStrings.pop_back();
     delete copy;
     return -1;
   }
-  return static_cast<long>(mStrings.size()) - 1;
+  return next;
 }
 
 const char* CStringSoup::Find(long id) {
@@ -32,12 +34,12 @@ const char* CStringSoup::Find(long id) {
 
 long CStringSoup::Find(const char* text) {
   if (!text) return -1;
-  for (size_t i = 0; i < mStrings.size(); ++i)
-    if (strcmp(*mStrings[i], text) == 0) return static_cast<long>(i);
-  return -1;
+  auto it = mIndex.find(std::string_view(text));
+  return it == mIndex.end() ? -1 : it->second;
 }
 
 void CStringSoup::Clear() {
+  mIndex.clear();
   for (CString* s : mStrings) delete s;
   mStrings.clear();
 }

@@ -3,6 +3,8 @@
 // lives.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CString.h"
@@ -27,4 +29,7 @@ class CStringSoup {
 
  private:
   std::vector<CString*> mStrings;
+  // Text to id, so interning stays linear in the number of texts. The views
+  // point into the CStrings above, which never move while the soup holds them.
+  std::unordered_map<std::string_view, long> mIndex;
 };
