@@ -35,7 +35,7 @@ class PPDStream {
  protected:
   bool AtEnd() const { return mCurrent >= mEnd; }
   // The line reader proper, shared by both streams' GetLine: one pass that
-  // copies the line a word at a time and stops at its first CR or LF.
+  // copies the line a block at a time and stops at its first CR or LF.
   bool TakeLine(char* line);
 
   // True when the line ended in CR at the very end of the range.
