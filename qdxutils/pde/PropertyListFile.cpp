@@ -180,10 +180,13 @@ QDXVantrelPrinterPList::QDXVantrelPrinterPList()
     // An incomplete trailing group would put every later triple out of step.
     if (mList) {
       CFIndex count = CFArrayGetCount(mList);
+      mKeepCopy = count % 3 != 0;
       while (count % 3 != 0) CFArrayRemoveValueAtIndex(mList, --count);
     }
   } else {
     mList = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    // A file that is there but is no list (edited by hand) reads as empty.
+    mKeepCopy = mXMLData && CFDataGetLength(mXMLData) > 0;
   }
   mListValid = mList != nullptr;
 }
@@ -256,4 +259,23 @@ bool QDXVantrelPrinterPList::getIPEnabled(CFStringRef name) {
   return flag && CFGetTypeID(flag) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(flag));
 }
 
-bool QDXVantrelPrinterPList::Save() { return mList && PropertyListFile::Save(mList); }
+bool QDXVantrelPrinterPList::Save() {
+  if (!mList) return false;
+  // What the list could not take in is kept beside it, under the list's name
+  // followed by ".damaged", before the list replaces the file.
+  if (mKeepCopy && mXMLData) {
+    UInt8 path[4096];
+    if (!CFURLGetFileSystemRepresentation(mURL, true, path, sizeof path)) return false;
+    std::string copy = std::string(reinterpret_cast<const char*>(path)) + ".damaged";
+    CFURLRef copyURL = PathURL(copy);
+    SInt32 status = 0;
+    bool kept = copyURL && ReplaceFile(copyURL, mXMLData, &status);
+    if (copyURL) CFRelease(copyURL);
+    if (!kept) {
+      mLastStatus = status ? status : -108;
+      return false;
+    }
+    mKeepCopy = false;
+  }
+  return PropertyListFile::Save(mList);
+}

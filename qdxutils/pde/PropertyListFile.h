@@ -65,6 +65,8 @@ class QDXVantrelPrinterPList : public PropertyListFile {
   bool Add(CFStringRef name, CFStringRef address, bool twoWay);
   bool setIPEnabled(CFStringRef name, bool on);
   bool getIPEnabled(CFStringRef name);
+  // Writes the whole list. A file that was no list, or held an incomplete
+  // last triple, is first kept beside it as "QDX.VantrelPrinter.plist.damaged".
   bool Save();
 
  private:
@@ -73,4 +75,5 @@ class QDXVantrelPrinterPList : public PropertyListFile {
 
   CFMutableArrayRef mList = nullptr;
   bool mListValid = false;
+  bool mKeepCopy = false;  // the file held what the list dropped
 };

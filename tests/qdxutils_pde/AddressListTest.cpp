@@ -20,6 +20,11 @@ using namespace pdetest;
 
 namespace {
 
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void WriteList(const TempHome& home, const std::string& body) {
   std::filesystem::create_directories(home.Path() + "/Library/Preferences");
   std::ofstream(home.ListPath()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" << body
@@ -63,11 +68,7 @@ TEST(PrinterAddressList, AddFindAndSaveInAFreshHome) {
 TEST(PrinterAddressList, FailedWriteKeepsTheSavedListAndLinksAreKept) {
   TempHome home;
   WriteList(home, "<array><string>Studio</string><string>10.0.0.5</string><true/></array>");
-  std::string before;
-  {
-    std::ifstream in(home.ListPath());
-    before.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string before = ReadText(home.ListPath());
   {
     QDXVantrelPrinterPList list;
     for (int i = 0; i < 200; ++i) {
@@ -89,12 +90,7 @@ TEST(PrinterAddressList, FailedWriteKeepsTheSavedListAndLinksAreKept) {
     EXPECT_FALSE(saved);
     EXPECT_NE(list.LastStatus(), 0);
   }
-  std::string after;
-  {
-    std::ifstream in(home.ListPath());
-    after.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadText(home.ListPath()), before);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(home.Path() + "/Library/Preferences"))
     left.push_back(entry.path().filename().string());
@@ -120,17 +116,20 @@ TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
     const char* name;
     const char* body;
     CFIndex count;  // entries kept
+    bool copyKept;  // the file is kept aside before the first save replaces it
   } cases[] = {
-      {"dictionary root", "<dict><key>A</key><string>x</string></dict>", 0},
-      {"not a property list", "<array><string>A</", 0},
+      {"dictionary root", "<dict><key>A</key><string>x</string></dict>", 0, true},
+      {"not a property list", "<array><string>A</", 0, true},
       {"incomplete trailing triple",
-       "<array><string>A</string><string>1.1.1.1</string><true/><string>B</string><string>2.2.2.2</string></array>", 3},
+       "<array><string>A</string><string>1.1.1.1</string><true/><string>B</string><string>2.2.2.2</string></array>", 3,
+       true},
       {"wrong types", "<array><integer>5</integer><string>h</string><true/>"
-                      "<string>C</string><integer>7</integer><string>yes</string></array>", 6},
+                      "<string>C</string><integer>7</integer><string>yes</string></array>", 6, false},
   };
   for (const Case& c : cases) {
     TempHome home;
     WriteList(home, c.body);
+    std::string original = ReadText(home.ListPath());
     QDXVantrelPrinterPList list;
     ASSERT_TRUE(list.Valid()) << c.name;
     EXPECT_EQ(CFArrayGetCount(list.List()), c.count) << c.name;
@@ -143,6 +142,19 @@ TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
     EXPECT_EQ(Text(list.Find(CFSTR("b"))), "3.3.3.3") << c.name;
     EXPECT_TRUE(list.getIPEnabled(CFSTR("B"))) << c.name;
     EXPECT_EQ(CFArrayGetCount(list.List()) % 3, 0) << c.name;
+
+    const std::string copy = home.ListPath() + ".damaged";
+    ASSERT_TRUE(list.Save()) << c.name;
+    EXPECT_EQ(std::filesystem::exists(copy), c.copyKept) << c.name;
+    if (c.copyKept) {
+      EXPECT_EQ(ReadText(copy), original) << c.name;
+    }
+    QDXVantrelPrinterPList saved;
+    EXPECT_EQ(Text(saved.Find(CFSTR("B"))), "3.3.3.3") << c.name;
+    // Once saved, the list is whole: a later save keeps no new copy.
+    std::filesystem::remove(copy);
+    ASSERT_TRUE(saved.Save()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
   }
 }
 
