@@ -211,9 +211,9 @@ TEST_F(ColorSettingsTest, ServerTextsAndCountsAreBoundedByTheFieldsAndLoops) {
   ServeSample(kColorServer, [&](vyrelsim::Description& d) {
     d.colorSettings.clear();
     std::vector<std::string> values;
-    for (int i = 0; i < 300; ++i) values.push_back("V" + std::to_string(i));
+    for (int i = 0; i < 300; ++i) values.push_back(std::string("V").append(std::to_string(i)));
     d.colorSettings.push_back(Keyword(longKeyword.c_str(), longDefault, values));
-    for (int i = 0; i < 300; ++i) d.colorSettings.push_back(Keyword(("*K" + std::to_string(1000 + i)).c_str(), "x", {"x"}));
+    for (int i = 0; i < 300; ++i) d.colorSettings.push_back(Keyword(std::string("*K").append(std::to_string(1000 + i)).c_str(), "x", {"x"}));
     d.mixedMediaDefault.reset();
   });
   HueMasterSession* s = ReadSettings();

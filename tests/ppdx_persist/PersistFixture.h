@@ -141,12 +141,12 @@ inline Model Picture(QDXPPD& doc) {
       if (auto* pane = dynamic_cast<PPDXScrollPane*>(g)) {
         line += " pane:";
         for (PPDXGroup* r = pane->RollDowns()->First(); r; r = pane->RollDowns()->Next())
-          line += " " + Text(r->Keyword());
+          line.append(" ").append(Text(r->Keyword()));
       } else if (auto* rollDown = dynamic_cast<PPDXRollDown*>(g)) {
         line += " rolldown:";
         CNTL_TYPE type;
         for (PPDXControl* c = rollDown->Controls()->First(type); c; c = rollDown->Controls()->Next(type))
-          line += " " + Text(c->Keyword());
+          line.append(" ").append(Text(c->Keyword()));
         for (_DISPLAY_OPTIONS_ mode = 0; mode < 4; ++mode) {
           StDisplayOptions scoped(mode);
           line += " n" + std::to_string(rollDown->Controls()->ControlCount());
