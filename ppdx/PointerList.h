@@ -15,69 +15,51 @@ class PNode {
   PNode* mNext;
 };
 
-class PointerListItr {
+// Stepping, reading and comparing, shared by the two iterators; a step from
+// an iterator that holds no node stays there.
+template <class Self, class NodePtr>
+class PointerListStep {
  public:
-  PointerListItr(PNode* node = nullptr) : mNode(node) {}
-
   const void* operator*() const { return mNode ? mNode->mElement : nullptr; }
-  PointerListItr& operator++() {
+  Self& operator++() {
     if (mNode) mNode = mNode->mNext;
-    return *this;
+    return static_cast<Self&>(*this);
   }
-  PointerListItr operator++(int) {
-    PointerListItr old = *this;
+  Self operator++(int) {
+    Self old = static_cast<Self&>(*this);
     ++*this;
     return old;
   }
-  PointerListItr& operator--() {
+  Self& operator--() {
     if (mNode) mNode = mNode->mPrevious;
-    return *this;
+    return static_cast<Self&>(*this);
   }
-  PointerListItr operator--(int) {
-    PointerListItr old = *this;
+  Self operator--(int) {
+    Self old = static_cast<Self&>(*this);
     --*this;
     return old;
   }
-  bool operator==(const PointerListItr& other) const { return mNode == other.mNode; }
-  bool operator!=(const PointerListItr& other) const { return mNode != other.mNode; }
+  bool operator==(const Self& other) const { return mNode == other.Node(); }
+  bool operator!=(const Self& other) const { return mNode != other.Node(); }
 
-  PNode* Node() const { return mNode; }
+  NodePtr Node() const { return mNode; }
+
+ protected:
+  explicit PointerListStep(NodePtr node) : mNode(node) {}
 
  private:
-  PNode* mNode;
+  NodePtr mNode;
 };
 
-class ConstPointerListItr {
+class PointerListItr : public PointerListStep<PointerListItr, PNode*> {
  public:
-  ConstPointerListItr(const PNode* node = nullptr) : mNode(node) {}
-  ConstPointerListItr(const PointerListItr& it) : mNode(it.Node()) {}
+  PointerListItr(PNode* node = nullptr) : PointerListStep(node) {}
+};
 
-  const void* operator*() const { return mNode ? mNode->mElement : nullptr; }
-  ConstPointerListItr& operator++() {
-    if (mNode) mNode = mNode->mNext;
-    return *this;
-  }
-  ConstPointerListItr operator++(int) {
-    ConstPointerListItr old = *this;
-    ++*this;
-    return old;
-  }
-  ConstPointerListItr& operator--() {
-    if (mNode) mNode = mNode->mPrevious;
-    return *this;
-  }
-  ConstPointerListItr operator--(int) {
-    ConstPointerListItr old = *this;
-    --*this;
-    return old;
-  }
-  bool operator==(const ConstPointerListItr& other) const { return mNode == other.mNode; }
-  bool operator!=(const ConstPointerListItr& other) const { return mNode != other.mNode; }
-
-  const PNode* Node() const { return mNode; }
-
- private:
-  const PNode* mNode;
+class ConstPointerListItr : public PointerListStep<ConstPointerListItr, const PNode*> {
+ public:
+  ConstPointerListItr(const PNode* node = nullptr) : PointerListStep(node) {}
+  ConstPointerListItr(const PointerListItr& it) : PointerListStep(it.Node()) {}
 };
 
 class PointerList {
