@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds an optimised tree and runs the main job: the stand-in print server with
-# the sample colour server, then the performance runs of the libraries against it.
+# Builds an optimised tree and runs the main job: the stand-in print server on the
+# sample colour server description, then the libraries' performance runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
