@@ -1,76 +1,204 @@
 #include "Collections.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cstdint>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "MacMemory.h"
 #include "PlatformFaults.h"
 
-// Items live in insertion order; a hash index from key to position makes
-// lookups constant time, so adding or unflattening n items costs O(n).
+// Items live in insertion order; their bytes share one arena, so a record of
+// many small items costs a handful of allocations, and an unflattened block is
+// copied in once and its items point into it. An open-addressing index from
+// key to position keeps lookups constant time without a node per item.
 struct OpaqueCollection {
   struct Item {
     CollectionTag tag;
     SInt32 id;
     UInt32 attributes;
-    std::vector<UInt8> data;
+    UInt32 size;
+    size_t offset;  // into the arena
   };
 
   static uint64_t KeyOf(CollectionTag tag, SInt32 id) { return (uint64_t(tag) << 32) | UInt32(id); }
 
   const std::vector<Item>& Items() const { return items; }
   size_t Count() const { return items.size(); }
+  const UInt8* Bytes(const Item& item) const { return arena.data() + item.offset; }
 
   Item* Find(CollectionTag tag, SInt32 id, SInt32* index = nullptr) {
-    auto it = positions.find(KeyOf(tag, id));
-    if (it == positions.end()) return nullptr;
-    if (index) *index = SInt32(it->second + 1);
-    return &items[it->second];
+    if (slots.empty()) return nullptr;
+    // Records are mostly read back in the order they were written: the items
+    // just after the last one found are tried first, which spares the index
+    // its cache misses on a large record.
+    const size_t n = items.size();
+    const size_t from = hint < kBehind ? 0 : hint - kBehind;
+    const size_t to = n - hint < kAhead ? n : hint + kAhead;
+    for (size_t pos = from; pos < to; ++pos) {
+      if (items[pos].tag == tag && items[pos].id == id) return Found(pos, index);
+    }
+    const uint64_t hash = Hash(KeyOf(tag, id));
+    const UInt32 check = Check(hash);
+    for (size_t s = Home(hash);; s = (s + 1) & (slots.size() - 1)) {
+      const Slot& slot = slots[s];
+      if (slot.pos == 0) return nullptr;
+      if (slot.check == check && items[slot.pos - 1].tag == tag && items[slot.pos - 1].id == id)
+        return Found(slot.pos - 1, index);
+    }
   }
   Item* At(SInt32 index) { return index >= 1 && size_t(index) <= items.size() ? &items[size_t(index) - 1] : nullptr; }
 
   // Replaces the data of an existing key (keeping its place and attributes)
   // or appends a new item.
-  void Put(CollectionTag tag, SInt32 id, std::vector<UInt8>&& data) {
+  void Put(CollectionTag tag, SInt32 id, const UInt8* data, size_t size) {
     if (Item* item = Find(tag, id)) {
-      item->data = std::move(data);
+      SetData(*item, data, size);
       return;
     }
-    Append({tag, id, 0, std::move(data)});
+    live += size;
+    Append({tag, id, 0, UInt32(size), Store(data, size)});
   }
-  // Replaces a whole existing item (attributes too) or appends it.
-  void PutWhole(Item&& item) {
-    if (Item* old = Find(item.tag, item.id))
-      *old = std::move(item);
-    else
-      Append(std::move(item));
+  // Gives the item new bytes: in place when they fit, else at the arena's end.
+  void SetData(Item& item, const UInt8* data, size_t size) {
+    live = live - item.size + size;
+    if (size <= item.size) {
+      if (size) memmove(arena.data() + item.offset, data, size);
+      item.size = UInt32(size);
+      return;
+    }
+    item.offset = Store(data, size);
+    item.size = UInt32(size);
+    Compact();
   }
   void EraseAt(size_t pos) {
-    positions.erase(KeyOf(items[pos].tag, items[pos].id));
+    live -= items[pos].size;
     items.erase(items.begin() + std::ptrdiff_t(pos));
+    hint = 0;
     // Later items moved down one place.
-    for (size_t i = pos; i < items.size(); ++i) positions[KeyOf(items[i].tag, items[i].id)] = i;
+    Reindex();
+    Compact();
   }
   void Clear() {
+    hint = 0;
     items.clear();
-    positions.clear();
+    slots.clear();
+    arena.clear();
+    live = 0;
   }
-  void Reserve(size_t more) {
-    items.reserve(items.size() + more);
-    positions.reserve(items.size() + more);
+
+  // Adds every item of a checked flattened block: its bytes are copied into
+  // the arena once, and each item refers to its data where it lies there.
+  // Equal keys replace earlier items, whole, attributes too.
+  void AddBlock(const UInt8* block, size_t total, size_t count, size_t headerBytes, size_t itemHeaderBytes) {
+    const size_t base = arena.size();
+    arena.insert(arena.end(), block, block + total);
+    items.reserve(items.size() + count);
+    Grow(items.size() + count);
+    size_t at = headerBytes;
+    for (size_t i = 0; i < count; ++i) {
+      const UInt8* h = block + at;
+      Item item{GetBE(h), SInt32(GetBE(h + 4)), GetBE(h + 8), GetBE(h + 12), base + at + itemHeaderBytes};
+      at += itemHeaderBytes + item.size;
+      live += item.size;
+      if (Item* old = Find(item.tag, item.id)) {
+        live -= old->size;
+        *old = item;
+      } else {
+        Append(item);
+      }
+    }
+  }
+
+  static UInt32 GetBE(const UInt8* p) {
+    return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
   }
 
  private:
-  void Append(Item&& item) {
-    positions.emplace(KeyOf(item.tag, item.id), items.size());
-    items.push_back(std::move(item));
+  static constexpr size_t kBehind = 4;
+  static constexpr size_t kAhead = 12;
+
+  Item* Found(size_t pos, SInt32* index) {
+    hint = pos;
+    if (index) *index = SInt32(pos + 1);
+    return &items[pos];
+  }
+
+  // Eight bytes a slot keep the index of a large record small enough to stay
+  // in cache; `check` holds other bits of the key's hash, so most slots of
+  // other keys are passed over without reading their item.
+  struct Slot {
+    UInt32 check;
+    UInt32 pos;  // index + 1; 0 marks an empty slot
+  };
+
+  // Fibonacci hashing spreads tags and small ids alike over the table.
+  static uint64_t Hash(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+  size_t Home(uint64_t hash) const { return size_t(hash >> shift); }
+  // The middle bits, which both the tag and the id reach.
+  static UInt32 Check(uint64_t hash) { return UInt32(hash >> 16); }
+
+  size_t Store(const UInt8* data, size_t size) {
+    const size_t at = arena.size();
+    if (size) arena.insert(arena.end(), data, data + size);
+    return at;
+  }
+
+  void Append(const Item& item) {
+    Grow(items.size() + 1);
+    items.push_back(item);
+    Insert(KeyOf(item.tag, item.id), UInt32(items.size()));
+  }
+
+  void Insert(uint64_t key, UInt32 pos) {
+    const uint64_t hash = Hash(key);
+    size_t s = Home(hash);
+    while (slots[s].pos != 0) s = (s + 1) & (slots.size() - 1);
+    slots[s] = {Check(hash), pos};
+  }
+
+  // Keeps the table at most half full.
+  void Grow(size_t wanted) {
+    if (wanted * 2 <= slots.size()) return;
+    size_t cap = 16;
+    int bits = 4;
+    while (cap < wanted * 2) {
+      cap <<= 1;
+      ++bits;
+    }
+    shift = 64 - bits;
+    slots.assign(cap, Slot{0, 0});
+    for (size_t i = 0; i < items.size(); ++i) Insert(KeyOf(items[i].tag, items[i].id), UInt32(i + 1));
+  }
+
+  void Reindex() {
+    std::fill(slots.begin(), slots.end(), Slot{0, 0});
+    for (size_t i = 0; i < items.size(); ++i) Insert(KeyOf(items[i].tag, items[i].id), UInt32(i + 1));
+  }
+
+  // Bytes no item refers to (replaced or removed data, an unflattened
+  // block's item headers) are dropped once they outweigh the live ones, so an
+  // arena stays within a small multiple of the data it holds.
+  void Compact() {
+    const size_t garbage = arena.size() - live;
+    if (garbage <= 4096 || garbage <= live) return;
+    std::vector<UInt8> fresh;
+    fresh.reserve(live);
+    for (Item& item : items) {
+      const size_t at = fresh.size();
+      fresh.insert(fresh.end(), arena.data() + item.offset, arena.data() + item.offset + item.size);
+      item.offset = at;
+    }
+    arena.swap(fresh);
   }
 
   std::vector<Item> items;
-  std::unordered_map<uint64_t, size_t> positions;
+  std::vector<Slot> slots;
+  int shift = 64;
+  std::vector<UInt8> arena;
+  size_t live = 0;  // arena bytes some item refers to
+  size_t hint = 0;  // position of the item last found
 };
 
 namespace {
@@ -88,7 +216,7 @@ UInt8* PutBE(UInt8* out, UInt32 v) {
   return out + 4;
 }
 
-UInt32 GetBE(const UInt8* p) { return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3]; }
+UInt32 GetBE(const UInt8* p) { return OpaqueCollection::GetBE(p); }
 
 bool BadData(SInt32 size, const void* data) { return size < 0 || (size > 0 && !data); }
 
@@ -115,8 +243,7 @@ Collection CopyCollection(Collection src, Collection dst) {
 OSErr AddCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32 itemSize, const void* itemData) {
   if (!c || BadData(itemSize, itemData)) return paramErr;
   if (PlatformFaults::ShouldFail("AddCollectionItem")) return memFullErr;
-  const UInt8* bytes = static_cast<const UInt8*>(itemData);
-  c->Put(tag, id, std::vector<UInt8>(bytes, bytes + itemSize));
+  c->Put(tag, id, static_cast<const UInt8*>(itemData), size_t(itemSize));
   return noErr;
 }
 
@@ -124,12 +251,12 @@ OSErr GetCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32* item
   if (!c) return paramErr;
   OpaqueCollection::Item* item = c->Find(tag, id);
   if (!item) return collectionItemNotFoundErr;
-  SInt32 size = SInt32(item->data.size());
+  SInt32 size = SInt32(item->size);
   if (itemData) {
     SInt32 room = itemSize ? *itemSize : size;
     if (room < 0) room = 0;
     SInt32 n = room < size ? room : size;
-    if (n) memcpy(itemData, item->data.data(), size_t(n));
+    if (n) memcpy(itemData, c->Bytes(*item), size_t(n));
   }
   if (itemSize) *itemSize = size;
   return noErr;
@@ -142,7 +269,7 @@ OSErr GetCollectionItemInfo(Collection c, CollectionTag tag, SInt32 id, SInt32* 
   OpaqueCollection::Item* item = c->Find(tag, id, &at);
   if (!item) return collectionItemNotFoundErr;
   if (index) *index = at;
-  if (itemSize) *itemSize = SInt32(item->data.size());
+  if (itemSize) *itemSize = SInt32(item->size);
   if (attributes) *attributes = SInt32(item->attributes);
   return noErr;
 }
@@ -154,7 +281,7 @@ OSErr GetIndexedCollectionItemInfo(Collection c, SInt32 index, CollectionTag* ta
   if (!item) return collectionIndexRangeErr;
   if (tag) *tag = item->tag;
   if (id) *id = item->id;
-  if (itemSize) *itemSize = SInt32(item->data.size());
+  if (itemSize) *itemSize = SInt32(item->size);
   if (attributes) *attributes = SInt32(item->attributes);
   return noErr;
 }
@@ -170,8 +297,7 @@ OSErr ReplaceIndexedCollectionItem(Collection c, SInt32 index, SInt32 itemSize, 
   if (!c || BadData(itemSize, itemData)) return paramErr;
   OpaqueCollection::Item* item = c->At(index);
   if (!item) return collectionIndexRangeErr;
-  const UInt8* bytes = static_cast<const UInt8*>(itemData);
-  item->data.assign(bytes, bytes + itemSize);
+  c->SetData(*item, static_cast<const UInt8*>(itemData), size_t(itemSize));
   return noErr;
 }
 
@@ -208,7 +334,7 @@ void EmptyCollection(Collection c) {
 OSErr FlattenCollectionToHdl(Collection c, Handle flattened) {
   if (!c || !flattened) return paramErr;
   size_t total = kHeaderBytes;
-  for (const auto& item : c->Items()) total += kItemHeaderBytes + item.data.size();
+  for (const auto& item : c->Items()) total += kItemHeaderBytes + item.size;
   if (total > size_t(kMaxHandleSize)) return memFullErr;
   SetHandleSize(flattened, Size(total));
   if (OSErr err = MemError()) return err;
@@ -220,9 +346,9 @@ OSErr FlattenCollectionToHdl(Collection c, Handle flattened) {
     out = PutBE(out, item.tag);
     out = PutBE(out, UInt32(item.id));
     out = PutBE(out, item.attributes);
-    out = PutBE(out, UInt32(item.data.size()));
-    if (!item.data.empty()) memcpy(out, item.data.data(), item.data.size());
-    out += item.data.size();
+    out = PutBE(out, item.size);
+    if (item.size) memcpy(out, c->Bytes(item), item.size);
+    out += item.size;
   }
   return noErr;
 }
@@ -238,25 +364,17 @@ OSErr UnflattenCollectionFromHdl(Collection c, Handle flattened) {
   // before anything is reserved for it.
   if (count > (total - kHeaderBytes) / kItemHeaderBytes) return paramErr;
 
-  std::vector<OpaqueCollection::Item> parsed;
-  parsed.reserve(count);
+  // Checked whole before anything is added.
   size_t at = kHeaderBytes;
   for (size_t i = 0; i < count; ++i) {
     if (total - at < kItemHeaderBytes) return paramErr;
-    OpaqueCollection::Item item;
-    item.tag = GetBE(p + at);
-    item.id = SInt32(GetBE(p + at + 4));
-    item.attributes = GetBE(p + at + 8);
     const size_t size = GetBE(p + at + 12);
     at += kItemHeaderBytes;
     if (size > total - at || size > 0x7FFFFFFFu) return paramErr;
-    item.data.assign(p + at, p + at + size);
     at += size;
-    parsed.push_back(std::move(item));
   }
   if (at != total) return paramErr;
 
-  c->Reserve(parsed.size());
-  for (auto& item : parsed) c->PutWhole(std::move(item));
+  c->AddBlock(p, total, count, kHeaderBytes, kItemHeaderBytes);
   return noErr;
 }
