@@ -45,21 +45,22 @@ void Reverse(unsigned char* p, size_t n) {
 
 }  // namespace
 
-Settings::Settings() : mLastError(0), mValid(false), mCollection(NewCollection()), mIndex(0) {
+Settings::Settings() : mLastError(0), mValid(false), mByteOrder(kUnprobed), mCollection(NewCollection()), mIndex(0) {
   mValid = mCollection != nullptr;
   if (!mValid) mLastError = memFullErr;
 }
 
 Settings::Settings(OpaqueCollection*& collection)
-    : mLastError(0), mValid(collection != nullptr), mCollection(collection), mIndex(0) {}
+    : mLastError(0), mValid(collection != nullptr), mByteOrder(kUnprobed), mCollection(collection), mIndex(0) {}
 
 Settings::Settings(const Settings& other)
-    : mLastError(other.mLastError), mValid(false), mCollection(nullptr), mIndex(0) {
+    : mLastError(other.mLastError), mValid(false), mByteOrder(kUnprobed), mCollection(nullptr), mIndex(0) {
   if (other.mCollection) mCollection = CopyCollection(other.mCollection, nullptr);
   mValid = mCollection != nullptr;
 }
 
-Settings::Settings(char** flattened) : mLastError(0), mValid(false), mCollection(nullptr), mIndex(0) {
+Settings::Settings(char** flattened)
+    : mLastError(0), mValid(false), mByteOrder(kUnprobed), mCollection(nullptr), mIndex(0) {
   if (!flattened) {
     mLastError = paramErr;
     return;
@@ -79,6 +80,7 @@ Settings::~Settings() {
 
 Settings& Settings::operator=(const Settings& other) {
   if (this == &other) return *this;
+  Changed();
   mLastError = other.mLastError;
   mIndex = 0;
   if (!other.mCollection) {
@@ -99,17 +101,22 @@ OSStatus Settings::Add(const unsigned long& tag, const long& id, void* data, lon
   CollectionTag t;
   SInt32 i;
   if (!Key(tag, id, t, i) || size < 0 || size > INT32_MAX) return mLastError = paramErr;
+  Changed();
   return mLastError = AddCollectionItem(mCollection, t, i, SInt32(size), data);
 }
 
 bool Settings::OtherByteOrder() {
-  SInt32 size = 0;
-  if (GetCollectionItemInfo(mCollection, kProbeTag, kProbeID, nullptr, &size, nullptr) != noErr || size != 4)
-    return false;
-  int32_t pages = 0;
-  SInt32 room = 4;
-  if (GetCollectionItem(mCollection, kProbeTag, kProbeID, &room, &pages) != noErr) return false;
-  return pages > 10000;
+  if (mByteOrder == kUnprobed) {
+    mByteOrder = kSameOrder;
+    SInt32 size = 0;
+    if (GetCollectionItemInfo(mCollection, kProbeTag, kProbeID, nullptr, &size, nullptr) == noErr && size == 4) {
+      int32_t pages = 0;
+      SInt32 room = 4;
+      if (GetCollectionItem(mCollection, kProbeTag, kProbeID, &room, &pages) == noErr && pages > 10000)
+        mByteOrder = kOtherOrder;
+    }
+  }
+  return mByteOrder == kOtherOrder;
 }
 
 OSStatus Settings::Get(const unsigned long& tag, const long& id, void* data, long& size, bool fix) {
@@ -151,6 +158,7 @@ OSStatus Settings::Set(const unsigned long& tag, const long& id, void* data, lon
   CollectionTag t;
   SInt32 i;
   if (!Key(tag, id, t, i) || size < 0 || size > INT32_MAX) return mLastError = paramErr;
+  Changed();
   SInt32 index = 0;
   mLastError = GetCollectionItemInfo(mCollection, t, i, &index, nullptr, nullptr);
   if (mLastError == noErr) mLastError = ReplaceIndexedCollectionItem(mCollection, index, SInt32(size), data);
@@ -162,6 +170,7 @@ OSStatus Settings::Remove(const unsigned long& tag, const long& id) {
   CollectionTag t;
   SInt32 i;
   if (!Key(tag, id, t, i)) return mLastError = paramErr;
+  Changed();
   return mLastError = RemoveCollectionItem(mCollection, t, i);
 }
 
@@ -258,6 +267,7 @@ OSStatus Settings::Read(DataStream* stream, unsigned long size) {
   if (stream->in(*h, size, &count, &error)) {
     // Only the bytes the stream really gave are unflattened.
     if (count < size) SetHandleSize(h, Size(count));
+    Changed();
     mLastError = UnflattenCollectionFromHdl(mCollection, h);
   } else {
     mLastError = error != 0 ? error : kBadStream;
@@ -298,19 +308,25 @@ unsigned char* CFStringToExternal(CFStringRef string, long* size) {
 
 CFStringRef ExtenalToCFString(unsigned char* bytes, long size) {
   if (!bytes || size < 0) return nullptr;
-  CFDataRef data = CFDataCreate(nullptr, bytes, CFIndex(size));
-  if (!data) return nullptr;
-  CFStringRef s = CFStringCreateFromExternalRepresentation(nullptr, data, kCFStringEncodingUnicode);
-  CFRelease(data);
-  return s;
+  // The same decoding as from a data object, without copying the bytes into one.
+  return CFStringCreateWithBytes(nullptr, bytes, CFIndex(size), kCFStringEncodingUnicode, true);
 }
 
 namespace {
 
-// The item's bytes, or null when it is missing, empty or unreadable.
-unsigned char* ItemBytes(Settings& settings, const unsigned long& tag, const long& id, long& size, size_t extra) {
-  size = 0;
-  if (settings.Get(tag, id, nullptr, size, false) != noErr || size <= 0) return nullptr;
+// Most text items are short: they are read into the caller's room in one
+// lookup, and only a longer one is read again into a block of its size.
+constexpr long kShortItem = 256;
+
+// The item's bytes, in `room` when they fit there (with `extra` to spare) or
+// else in a new block (`owned`, the caller deletes[] it); null when the item
+// is missing, empty or unreadable.
+unsigned char* ItemBytes(Settings& settings, const unsigned long& tag, const long& id, long& size, size_t extra,
+                         unsigned char* room, unsigned char*& owned) {
+  owned = nullptr;
+  size = kShortItem - long(extra);
+  if (settings.Get(tag, id, room, size, false) != noErr || size <= 0) return nullptr;
+  if (size + long(extra) <= kShortItem) return room;
   unsigned char* bytes = new (std::nothrow) unsigned char[size_t(size) + extra];
   if (!bytes) return nullptr;
   long got = size;
@@ -318,26 +334,30 @@ unsigned char* ItemBytes(Settings& settings, const unsigned long& tag, const lon
     delete[] bytes;
     return nullptr;
   }
-  return bytes;
+  return owned = bytes;
 }
 
 }  // namespace
 
 CString* GetSettingsString(Settings& settings, const unsigned long& tag, const long& id) {
   long size = 0;
-  unsigned char* bytes = ItemBytes(settings, tag, id, size, 1);
+  unsigned char room[kShortItem];
+  unsigned char* owned = nullptr;
+  unsigned char* bytes = ItemBytes(settings, tag, id, size, 1, room, owned);
   if (!bytes) return nullptr;
   bytes[size] = 0;
   CString* s = new CString(reinterpret_cast<const char*>(bytes));
-  delete[] bytes;
+  delete[] owned;
   return s;
 }
 
 CFStringRef GetSettingsCFString(Settings& settings, const unsigned long& tag, const long& id) {
   long size = 0;
-  unsigned char* bytes = ItemBytes(settings, tag, id, size, 0);
+  unsigned char room[kShortItem];
+  unsigned char* owned = nullptr;
+  unsigned char* bytes = ItemBytes(settings, tag, id, size, 0, room, owned);
   if (!bytes) return nullptr;
   CFStringRef s = ExtenalToCFString(bytes, size);
-  delete[] bytes;
+  delete[] owned;
   return s;
 }

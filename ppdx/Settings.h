@@ -80,9 +80,16 @@ class Settings {
  private:
   OSStatus Indexed(long index, unsigned long& tag, long& id, long& size, long& attributes);
   bool OtherByteOrder();
+  // The record changed: the byte order is probed afresh at the next fixed Get.
+  void Changed() { mByteOrder = kUnprobed; }
+
+  enum ByteOrder : int8_t { kUnprobed, kSameOrder, kOtherOrder };
 
   OSStatus mLastError;
   bool mValid;
+  // The probe's answer, kept while the record is unchanged: a rebuild reads
+  // thousands of fixed-size items.
+  ByteOrder mByteOrder;
   Collection mCollection;
   int32_t mIndex;
 };

@@ -88,27 +88,51 @@ struct OpaqueCollection {
     live = 0;
   }
 
-  // Adds every item of a checked flattened block: its bytes are copied into
-  // the arena once, and each item refers to its data where it lies there.
-  // Equal keys replace earlier items, whole, attributes too.
-  void AddBlock(const UInt8* block, size_t total, size_t count, size_t headerBytes, size_t itemHeaderBytes) {
+  // Adds every item of a flattened block whose header has been checked: its
+  // bytes are copied into the arena once, in one streaming pass, and each item
+  // refers to its data where it lies there. Every item is checked before any
+  // is indexed; false (and the collection as it was) when one runs past the
+  // end or bytes are left over. Equal keys replace earlier items, whole,
+  // attributes too.
+  bool AddBlock(const UInt8* block, size_t total, size_t count, size_t headerBytes, size_t itemHeaderBytes) {
     const size_t base = arena.size();
+    const size_t first = items.size();
     arena.insert(arena.end(), block, block + total);
-    items.reserve(items.size() + count);
-    Grow(items.size() + count);
+    const UInt8* copy = arena.data() + base;
+    items.reserve(first + count);
     size_t at = headerBytes;
-    for (size_t i = 0; i < count; ++i) {
-      const UInt8* h = block + at;
-      Item item{GetBE(h), SInt32(GetBE(h + 4)), GetBE(h + 8), GetBE(h + 12), base + at + itemHeaderBytes};
-      at += itemHeaderBytes + item.size;
+    bool whole = true;
+    for (size_t i = 0; i < count && whole; ++i) {
+      const UInt8* h = copy + at;
+      const size_t size = total - at < itemHeaderBytes ? 0 : GetBE(h + 12);
+      whole = total - at >= itemHeaderBytes && size <= total - at - itemHeaderBytes && size <= 0x7FFFFFFFu;
+      if (!whole) break;
+      at += itemHeaderBytes;
+      items.push_back({GetBE(h), SInt32(GetBE(h + 4)), GetBE(h + 8), UInt32(size), base + at});
+      at += size;
+    }
+    if (!whole || at != total) {
+      items.resize(first);
+      arena.resize(base);
+      return false;
+    }
+
+    // Indexed in place; a key met again overwrites its first item and the
+    // later ones move down over the gap.
+    Grow(items.size(), first);
+    size_t kept = first;
+    for (size_t next = first; next < items.size(); ++next) {
+      const Item item = items[next];
       live += item.size;
-      if (Item* old = Find(item.tag, item.id)) {
-        live -= old->size;
-        *old = item;
+      if (UInt32 pos = InsertNew(item.tag, item.id, UInt32(kept + 1))) {
+        live -= items[pos - 1].size;
+        items[pos - 1] = item;
       } else {
-        Append(item);
+        items[kept++] = item;
       }
     }
+    items.resize(kept);
+    return true;
   }
 
   static UInt32 GetBE(const UInt8* p) {
@@ -146,7 +170,7 @@ struct OpaqueCollection {
   }
 
   void Append(const Item& item) {
-    Grow(items.size() + 1);
+    Grow(items.size() + 1, items.size());
     items.push_back(item);
     Insert(KeyOf(item.tag, item.id), UInt32(items.size()));
   }
@@ -158,8 +182,23 @@ struct OpaqueCollection {
     slots[s] = {Check(hash), pos};
   }
 
-  // Keeps the table at most half full.
-  void Grow(size_t wanted) {
+  // Indexes the key at `pos` unless it is there already; answers the
+  // position it has then (0 when it was added).
+  UInt32 InsertNew(CollectionTag tag, SInt32 id, UInt32 pos) {
+    const uint64_t hash = Hash(KeyOf(tag, id));
+    const UInt32 check = Check(hash);
+    size_t s = Home(hash);
+    for (; slots[s].pos != 0; s = (s + 1) & (slots.size() - 1)) {
+      const Slot& slot = slots[s];
+      if (slot.check == check && items[slot.pos - 1].tag == tag && items[slot.pos - 1].id == id) return slot.pos;
+    }
+    slots[s] = {check, pos};
+    return 0;
+  }
+
+  // Keeps the table at most half full; a new table holds the first `indexed`
+  // items.
+  void Grow(size_t wanted, size_t indexed) {
     if (wanted * 2 <= slots.size()) return;
     size_t cap = 16;
     int bits = 4;
@@ -169,7 +208,7 @@ struct OpaqueCollection {
     }
     shift = 64 - bits;
     slots.assign(cap, Slot{0, 0});
-    for (size_t i = 0; i < items.size(); ++i) Insert(KeyOf(items[i].tag, items[i].id), UInt32(i + 1));
+    for (size_t i = 0; i < indexed; ++i) Insert(KeyOf(items[i].tag, items[i].id), UInt32(i + 1));
   }
 
   void Reindex() {
@@ -364,17 +403,6 @@ OSErr UnflattenCollectionFromHdl(Collection c, Handle flattened) {
   // before anything is reserved for it.
   if (count > (total - kHeaderBytes) / kItemHeaderBytes) return paramErr;
 
-  // Checked whole before anything is added.
-  size_t at = kHeaderBytes;
-  for (size_t i = 0; i < count; ++i) {
-    if (total - at < kItemHeaderBytes) return paramErr;
-    const size_t size = GetBE(p + at + 12);
-    at += kItemHeaderBytes;
-    if (size > total - at || size > 0x7FFFFFFFu) return paramErr;
-    at += size;
-  }
-  if (at != total) return paramErr;
-
-  c->AddBlock(p, total, count, kHeaderBytes, kItemHeaderBytes);
+  if (!c->AddBlock(p, total, count, kHeaderBytes, kItemHeaderBytes)) return paramErr;
   return noErr;
 }
