@@ -2,12 +2,7 @@
 // a bare request-answer loop over a loopback connection to the same server
 // with the same number of messages, so the client's own cost can be read
 // off. Each exchange should stay within twice its bare loop.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "BareLoop.h"
 #include "Callers.h"
 #include "CoreFoundation.h"
-#include "VantrelProtocol.h"
 #include "VyrelSim.h"
 
 using namespace lodestartest;
@@ -52,39 +47,9 @@ std::unique_ptr<QDXPPD> SamplePrinter() {
   return doc;
 }
 
-// `messages` requests, each answered before the next goes out, on one connection.
+// The bare loop at the same message count, against the same server.
 void BareLoop(benchmark::State& state, vyrelsim::Server* server, long messages) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(server->Port());
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    state.SkipWithError("connect");
-    ::close(fd);
-    return;
-  }
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  vtproto::FrameReader reader;
-  uint32_t seq = 1;
-  for (auto _ : state) {
-    for (long i = 0; i < messages; ++i) {
-      vtproto::Plist m(plist_new_dict());
-      plist_dict_set_item(m.get(), "Call", plist_new_string("DEV_getNumDevices"));
-      vtproto::PutInt(m.get(), "Seq", seq++);
-      plist_dict_set_item(m.get(), "Args", plist_new_dict());
-      std::string frame, body;
-      vtproto::EncodeFrame(m.get(), &frame);
-      auto deadline = vtproto::Clock::now() + std::chrono::seconds(5);
-      vtproto::SendAll(fd, frame.data(), frame.size(), deadline);
-      bool bad = false;
-      vtproto::ReceiveFrame(fd, &reader, &body, deadline, &bad);
-      benchmark::DoNotOptimize(vtproto::DecodeBody(body.data(), body.size()));
-    }
-  }
-  state.counters["messages"] = static_cast<double>(messages);
-  ::close(fd);
+  benchbare::RequestAnswerLoop(state, server->Port(), messages);
 }
 
 // One status pane refresh: a new client, the first device's state, the client deleted.

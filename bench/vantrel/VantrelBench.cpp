@@ -2,18 +2,12 @@
 // the same exchanges through the client framework, so the framework's own
 // overhead (and later the server client library's) can be read off.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/tcp.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "VantrelProtocol.h"
+#include "BareLoop.h"
 #include "VyrelSim.h"
 #include "vt10.h"
 #include "vtqdx_color.h"
@@ -36,38 +30,7 @@ vyrelsim::Server& SharedServer() {
 
 // One request frame out, one answer frame in, with no client framework between.
 void BM_BareRequestAnswer(benchmark::State& state) {
-  auto& server = SharedServer();
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(server.Port());
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    state.SkipWithError("connect");
-    return;
-  }
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  vtproto::FrameReader reader;
-  uint32_t seq = 1;
-  const int perIteration = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    for (int i = 0; i < perIteration; ++i) {
-      vtproto::Plist m(plist_new_dict());
-      plist_dict_set_item(m.get(), "Call", plist_new_string("DEV_getNumDevices"));
-      vtproto::PutInt(m.get(), "Seq", seq++);
-      plist_dict_set_item(m.get(), "Args", plist_new_dict());
-      std::string frame, body;
-      vtproto::EncodeFrame(m.get(), &frame);
-      auto deadline = vtproto::Clock::now() + std::chrono::seconds(5);
-      vtproto::SendAll(fd, frame.data(), frame.size(), deadline);
-      bool bad = false;
-      vtproto::ReceiveFrame(fd, &reader, &body, deadline, &bad);
-      benchmark::DoNotOptimize(vtproto::DecodeBody(body.data(), body.size()));
-    }
-  }
-  state.counters["messages"] = perIteration;
-  ::close(fd);
+  benchbare::RequestAnswerLoop(state, SharedServer().Port(), static_cast<long>(state.range(0)));
 }
 
 // The status query's calls in the status worker's order (first device only).
