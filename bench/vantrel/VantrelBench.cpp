@@ -33,14 +33,21 @@ void BM_BareRequestAnswer(benchmark::State& state) {
   benchbare::RequestAnswerLoop(state, SharedServer().Port(), static_cast<long>(state.range(0)));
 }
 
-// The status query's calls in the status worker's order (first device only).
-void BM_StatusQueryCalls(benchmark::State& state) {
+// A blocking client connection to the shared server; null (the run skipped) when it fails.
+VT_HANDLE ConnectOrSkip(benchmark::State& state) {
   SharedServer();
   VT_HANDLE h = nullptr;
   if (INIT_connect("127.0.0.1", 0, 0, 0, 0, nullptr, -1, -1, 5, 1, 0, &h, nullptr) != VT_OK) {
     state.SkipWithError("connect");
-    return;
+    return nullptr;
   }
+  return h;
+}
+
+// The status query's calls in the status worker's order (first device only).
+void BM_StatusQueryCalls(benchmark::State& state) {
+  VT_HANDLE h = ConnectOrSkip(state);
+  if (!h) return;
   int messages = 0;
   for (auto _ : state) {
     messages = 0;
@@ -93,12 +100,8 @@ void BM_StatusQueryCalls(benchmark::State& state) {
 // The colour keyword exchange in the colour worker's order: every keyword with
 // its localized name, default and values.
 void BM_ColourKeywordExchange(benchmark::State& state) {
-  SharedServer();
-  VT_HANDLE h = nullptr;
-  if (INIT_connect("127.0.0.1", 0, 0, 0, 0, nullptr, -1, -1, 5, 1, 0, &h, nullptr) != VT_OK) {
-    state.SkipWithError("connect");
-    return;
-  }
+  VT_HANDLE h = ConnectOrSkip(state);
+  if (!h) return;
   int messages = 0;
   for (auto _ : state) {
     messages = 0;
