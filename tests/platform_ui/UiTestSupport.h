@@ -1,4 +1,4 @@
-// Shared helpers of the toolkit tests.
+// Shared helpers of the toolkit tests (the dialog and panel tests take them in too).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ struct Str {
 };
 
 inline std::string Text(CFStringRef s) {
-  char buf[512] = {0};
+  char buf[1024] = {0};
   if (s) CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8);
   return buf;
 }

@@ -12,6 +12,8 @@
 #include "HIToolbox.h"
 #include "PDEBundle.h"
 #include "ScriptedInput.h"
+// Str, Text and the scripted-input fixture UiTest, shared with the toolkit tests.
+#include "../platform_ui/UiTestSupport.h"
 
 namespace uitest {
 
@@ -56,24 +58,7 @@ class TestBundle {
   CFBundleRef mBundle = nullptr;
 };
 
-struct Str {
-  explicit Str(const char* s) : ref(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8)) {}
-  ~Str() {
-    if (ref) CFRelease(ref);
-  }
-  Str(const Str&) = delete;
-  Str& operator=(const Str&) = delete;
-  operator CFStringRef() const { return ref; }  // NOLINT
-  CFStringRef ref;
-};
-
 inline CFStringRef NewString(const char* s) { return CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8); }
-
-inline std::string Text(CFStringRef s) {
-  char buf[1024] = {0};
-  if (s) CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8);
-  return buf;
-}
 
 // The localized text of a key of the two-way strings table.
 inline std::string Bidi(const char* key) {
@@ -148,20 +133,15 @@ class HostWindow {
 };
 
 // Clean scripted-input state and the shared bundle as the plug-in's.
-class UiUtilsTest : public ::testing::Test {
+class UiUtilsTest : public ::UiTest {
  protected:
   void SetUp() override {
-    ScriptedInput::Clear();
-    ScriptedInput::ClearFailures();
-    ScriptedInput::SetFixedTextWidth(0);
-    ScriptedInput::ResetBeepCount();
+    UiTest::SetUp();
     ASSERT_NE(TestBundle::Get().ref(), nullptr);
     PDEBundle::InitBundle(TestBundle::Get().ref());
   }
   void TearDown() override {
-    ScriptedInput::Pump();
-    ScriptedInput::Clear();
-    ScriptedInput::SetFixedTextWidth(0);
+    UiTest::TearDown();
     PDEBundle::InitBundle(TestBundle::Get().ref());
   }
 };
