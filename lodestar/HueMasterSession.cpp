@@ -7,34 +7,16 @@
 
 #include "CString.h"
 #include "Localization.h"
+#include "LodestarText.h"
 #include "PPDXControl.h"
 #include "PPDXControls.h"
 #include "PPDXPopupControl.h"
 #include "PointerList.h"
 #include "QDXPPD.h"
 
-namespace {
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(std::malloc(n + 1));
-  if (copy) std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
-// Into a fixed 256-byte field: cut to 255, always terminated.
-void CopyField(char (&field)[256], const char* text) {
-  size_t n = text ? strnlen(text, sizeof field - 1) : 0;
-  if (n) std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
-CFStringRef FromMacRoman(const char* text) {
-  return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingMacRoman) : nullptr;
-}
-
-}  // namespace
+using lodestartext::CopyField;
+using lodestartext::CopyText;
+using lodestartext::FromMacRoman;
 
 // ---- MenuItemsTriplet ----
 

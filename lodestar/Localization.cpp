@@ -5,38 +5,14 @@
 #include <new>
 
 #include "BundleIdentity.h"
+#include "LodestarText.h"
 #include "PDEBundle.h"
 #include "TextEncodingConverter.h"
 
-namespace {
-
-// Into a fixed 64-byte field: cut to 63, always terminated.
-void CopyField(char (&field)[64], const char* text) {
-  size_t n = text ? strnlen(text, sizeof field - 1) : 0;
-  if (n) std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
-// Into a caller's 256-byte buffer: cut to 255, always terminated.
-void CopyBounded(char* out, const char* text) {
-  size_t n = text ? strnlen(text, 255) : 0;
-  if (n) std::memcpy(out, text, n);
-  out[n] = '\0';
-}
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(std::malloc(n + 1));
-  if (copy) std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
-CFStringRef FromMacRoman(const char* text) {
-  return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingMacRoman) : nullptr;
-}
-
-}  // namespace
+using lodestartext::CopyBounded;
+using lodestartext::CopyField;
+using lodestartext::CopyText;
+using lodestartext::FromMacRoman;
 
 // ---- Localization ----
 

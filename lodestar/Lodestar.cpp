@@ -6,19 +6,10 @@
 
 #include "HueMasterSession.h"
 #include "Localization.h"
+#include "LodestarText.h"
 #include "ServerInfo.h"
 
-namespace {
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(std::malloc(n + 1));
-  if (copy) std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
-}  // namespace
+using lodestartext::CopyText;
 
 // ---- SessionBasedClass ----
 

@@ -8,7 +8,10 @@
 #include <new>
 
 #include "Localization.h"
+#include "LodestarText.h"
 #include "TextEncodingConverter.h"
+
+using lodestartext::CopyBounded;
 
 namespace {
 
@@ -44,13 +47,6 @@ int LeadingInt(const char* text) {
   if (negative) value = -value;
   if (value > INT_MAX) value = INT_MAX;
   return static_cast<int>(value);
-}
-
-// Copies a server text into a caller's 256-byte buffer: cut to 255, always terminated.
-void CopyBounded(char* out, const char* text) {
-  size_t n = text ? strnlen(text, 255) : 0;
-  if (n) std::memcpy(out, text, n);
-  out[n] = '\0';
 }
 
 }  // namespace
