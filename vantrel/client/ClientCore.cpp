@@ -487,6 +487,17 @@ VT_STATUS OpenSession(VT_HANDLE handle, SessionKind kind, const char* call, plis
   return SessionFromResult(st, result.get(), id, kind, rec);
 }
 
+VT_STATUS CloseSession(VT_SESSION_REC* rec, SessionKind kind, const char* call) {
+  Plist r;
+  VT_STATUS st = SessionCall(rec, kind, call, nullptr, &r);
+  if (st == VT_OK || st == VT_ERR_NOT_CONNECTED) ClearRecord(rec);
+  return st;
+}
+
+void PutTextArg(plist_t args, const char* key, const char* text) {
+  vtproto::PutText(args, key, text ? std::string(text) : std::string());
+}
+
 static void* AllocateBlock(size_t size, bool owned) {
   return owned ? vantrel_malloc(size) : std::calloc(1, size ? size : 1);
 }

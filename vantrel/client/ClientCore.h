@@ -97,6 +97,12 @@ VT_STATUS SessionCall(VT_SESSION_REC* rec, SessionKind kind, const char* call, p
 // Opens a session of the given kind, blocking (ticket null) or through a ticket.
 VT_STATUS OpenSession(VT_HANDLE handle, SessionKind kind, const char* call, plist_t args,
                       VT_SESSION_REC* rec, VT_TICKET* ticket);
+// Closes a session; the record is cleared once the server has closed it, or
+// when the connection is gone (nothing is left to close).
+VT_STATUS CloseSession(VT_SESSION_REC* rec, SessionKind kind, const char* call);
+
+// A text argument; a null text goes as an empty one.
+void PutTextArg(plist_t args, const char* key, const char* text);
 
 // Output builders. `owned` blocks come from vantrel_malloc for the caller to
 // free; the others from malloc for Retain.

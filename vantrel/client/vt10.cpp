@@ -188,18 +188,6 @@ VT_STATUS HandleText(VT_HANDLE handle, const char* call, char** text) {
   return VT_OK;
 }
 
-plist_t TextArg(plist_t args, const char* key, const char* text) {
-  vtproto::PutText(args, key, text ? std::string(text) : std::string());
-  return args;
-}
-
-VT_STATUS CloseRecord(VT_SESSION_REC* rec, SessionKind kind, const char* call) {
-  Plist r;
-  VT_STATUS st = SessionCall(rec, kind, call, nullptr, &r);
-  if (st == VT_OK || st == VT_ERR_NOT_CONNECTED) ClearRecord(rec);
-  return st;
-}
-
 }  // namespace
 
 extern "C" {
@@ -411,7 +399,7 @@ VT_STATUS ATTR_openSession(VT_HANDLE handle, VT_SESSION_REC* rec, VT_TICKET* tic
 }
 
 VT_STATUS ATTR_closeSession(VT_SESSION_REC* rec, int32_t flags) {
-  return CloseRecord(rec, kAttr, "ATTR_closeSession");
+  return CloseSession(rec, kAttr, "ATTR_closeSession");
 }
 
 VT_STATUS ATTR_getAttributeValues(VT_SESSION_REC* rec, int32_t scope, const char* key, char*** values,
@@ -422,7 +410,7 @@ VT_STATUS ATTR_getAttributeValues(VT_SESSION_REC* rec, int32_t scope, const char
   if (!key || !values || !count) return VT_ERR_PARAM;
   plist_t args = plist_new_dict();
   vtproto::PutInt(args, "Scope", scope);
-  TextArg(args, "Key", key);
+  PutTextArg(args, "Key", key);
   Plist r;
   VT_STATUS st = SessionCall(rec, kAttr, "ATTR_getAttributeValues", args, &r);
   if (st != VT_OK) return st;
@@ -538,13 +526,13 @@ VT_STATUS LOCL_openSession(VT_HANDLE handle, int32_t mode, const char* locale, c
   }
   plist_t args = plist_new_dict();
   vtproto::PutInt(args, "Mode", mode);
-  TextArg(args, "Locale", locale);
-  TextArg(args, "Encoding", encoding);
+  PutTextArg(args, "Locale", locale);
+  PutTextArg(args, "Encoding", encoding);
   return OpenSession(handle, kLocl, "LOCL_openSession", args, rec, ticket);
 }
 
 VT_STATUS LOCL_closeSession(VT_SESSION_REC* rec, int32_t flags) {
-  return CloseRecord(rec, kLocl, "LOCL_closeSession");
+  return CloseSession(rec, kLocl, "LOCL_closeSession");
 }
 
 VT_STATUS LOCL_cacheStrings(VT_SESSION_REC* rec, int32_t flags) {
@@ -557,8 +545,8 @@ VT_STATUS LOCL_getStringWithContext(VT_SESSION_REC* rec, const char* context, co
   if (out) *out = nullptr;
   if (!text || !out) return VT_ERR_PARAM;
   plist_t args = plist_new_dict();
-  if (context) TextArg(args, "Context", context);
-  TextArg(args, "Text", text);
+  if (context) PutTextArg(args, "Context", context);
+  PutTextArg(args, "Text", text);
   Plist r;
   uint64_t id = 0;
   VT_STATUS st = SessionCall(rec, kLocl, "LOCL_getStringWithContext", args, &r, &id);
@@ -577,7 +565,7 @@ VT_STATUS JOBM_openSession(VT_HANDLE handle, VT_SESSION_REC* rec, VT_TICKET* tic
 }
 
 VT_STATUS JOBM_closeSession(VT_SESSION_REC* rec, int32_t flags) {
-  return CloseRecord(rec, kJobm, "JOBM_closeSession");
+  return CloseSession(rec, kJobm, "JOBM_closeSession");
 }
 
 VT_STATUS JOBM_getNumJobs(VT_SESSION_REC* rec, int32_t* count, int32_t flags) {

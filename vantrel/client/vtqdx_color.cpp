@@ -22,10 +22,6 @@ VTC_COLR_STATUS Signed8(VT_STATUS st) {
   return v ? v : static_cast<int8_t>(VT_ERR_SERVER);
 }
 
-void PutText(plist_t args, const char* key, const char* text) {
-  vtproto::PutText(args, key, text ? std::string(text) : std::string());
-}
-
 VT_STATUS OwnedText(VT_SESSION_REC* rec, SessionKind kind, const char* call, plist_t args, const char* key,
                     char** out) {
   if (out) *out = nullptr;
@@ -44,13 +40,6 @@ VT_STATUS OwnedText(VT_SESSION_REC* rec, SessionKind kind, const char* call, pli
   return VT_OK;
 }
 
-VT_STATUS Close(VT_SESSION_REC* rec, SessionKind kind, const char* call) {
-  Plist r;
-  VT_STATUS st = SessionCall(rec, kind, call, nullptr, &r);
-  if (st == VT_OK || st == VT_ERR_NOT_CONNECTED) ClearRecord(rec);
-  return st;
-}
-
 }  // namespace
 
 extern "C" {
@@ -59,13 +48,13 @@ VTC_CLDF_STATUS CLDF_openSession(VT_HANDLE handle, const char* device, const cha
                                  const char* set, const char* options, int32_t mode, VT_SESSION_REC* rec,
                                  VT_TICKET* ticket) {
   plist_t args = plist_new_dict();
-  PutText(args, "Device", device);
+  PutTextArg(args, "Device", device);
   vtproto::PutInt(args, "Mode", mode);
   return Unsigned8(OpenSession(handle, kCldf, "CLDF_openSession", args, rec, ticket));
 }
 
 VTC_CLDF_STATUS CLDF_closeSession(VT_SESSION_REC* rec, int32_t flags) {
-  return Unsigned8(Close(rec, kCldf, "CLDF_closeSession"));
+  return Unsigned8(CloseSession(rec, kCldf, "CLDF_closeSession"));
 }
 
 VTC_CLDF_STATUS CLDF_setNextKey(VT_SESSION_REC* rec, int32_t flags) {
@@ -91,7 +80,7 @@ VTC_CLDF_STATUS CLDF_getCurrentKey(VT_SESSION_REC* rec, char* buffer, int32_t fl
 VTC_CLDF_STATUS CLDF_setCurrentKey(VT_SESSION_REC* rec, const char* keyword, int32_t flags) {
   if (!keyword) return Unsigned8(VT_ERR_PARAM);
   plist_t args = plist_new_dict();
-  PutText(args, "Keyword", keyword);
+  PutTextArg(args, "Keyword", keyword);
   Plist r;
   return Unsigned8(SessionCall(rec, kCldf, "CLDF_setCurrentKey", args, &r));
 }
@@ -108,16 +97,16 @@ VTC_COLR_STATUS COLR_openSession(VT_HANDLE handle, const char* device, const cha
                                  const char* locale, const char* application, const char* options,
                                  VT_SESSION_REC* rec, VT_TICKET* ticket) {
   plist_t args = plist_new_dict();
-  PutText(args, "Device", device);
-  PutText(args, "Set", set);
-  PutText(args, "User", user);
-  PutText(args, "Locale", locale);
-  PutText(args, "Application", application);
+  PutTextArg(args, "Device", device);
+  PutTextArg(args, "Set", set);
+  PutTextArg(args, "User", user);
+  PutTextArg(args, "Locale", locale);
+  PutTextArg(args, "Application", application);
   return Signed8(OpenSession(handle, kColr, "COLR_openSession", args, rec, ticket));
 }
 
 VTC_COLR_STATUS COLR_closeSession(VT_SESSION_REC* rec, int32_t flags) {
-  return Signed8(Close(rec, kColr, "COLR_closeSession"));
+  return Signed8(CloseSession(rec, kColr, "COLR_closeSession"));
 }
 
 VTC_COLR_STATUS ICCM_mapDescriptionToProfile(VT_SESSION_REC* rec, const char* description, char** id,
@@ -127,7 +116,7 @@ VTC_COLR_STATUS ICCM_mapDescriptionToProfile(VT_SESSION_REC* rec, const char* de
     return Signed8(VT_ERR_PARAM);
   }
   plist_t args = plist_new_dict();
-  PutText(args, "Description", description);
+  PutTextArg(args, "Description", description);
   return Signed8(OwnedText(rec, kColr, "ICCM_mapDescriptionToProfile", args, "ID", id));
 }
 
@@ -138,8 +127,8 @@ VTC_COLR_STATUS ICCM_doesDeviceLinkProfileExist(VT_SESSION_REC* rec, const char*
     return Signed8(VT_ERR_PARAM);
   }
   plist_t args = plist_new_dict();
-  PutText(args, "Source", id1);
-  PutText(args, "Destination", id2);
+  PutTextArg(args, "Source", id1);
+  PutTextArg(args, "Destination", id2);
   vtproto::PutInt(args, "MaxLinks", maxLinks);
   return Signed8(OwnedText(rec, kColr, "ICCM_doesDeviceLinkProfileExist", args, "Name", name));
 }
