@@ -39,8 +39,9 @@ class PointerListStep {
     --*this;
     return old;
   }
-  bool operator==(const Self& other) const { return mNode == other.Node(); }
-  bool operator!=(const Self& other) const { return mNode != other.Node(); }
+  // Hidden friends on the derived type, so C++20's reversed candidates are
+  // not ambiguous with a member taking the base.
+  friend bool operator==(const Self& a, const Self& b) { return a.Node() == b.Node(); }
 
   NodePtr Node() const { return mNode; }
 

@@ -87,8 +87,9 @@ class UI_ChasingArrows {
  private:
   void setVisible(bool visible);
 
-  CFStringRef mCaption = nullptr;  // not retained
+  // Kept as the platform keeps them; nothing reads them back yet.
+  [[maybe_unused]] CFStringRef mCaption = nullptr;  // not retained
   ControlRef mArrows = nullptr;
   ControlRef mCaptionControl = nullptr;
-  WindowRef mWindow;
+  [[maybe_unused]] WindowRef mWindow;
 };

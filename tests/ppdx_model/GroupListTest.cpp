@@ -150,7 +150,8 @@ TEST_F(GroupListTest, GroupsRoundTripInOrderAndKind) {
   ASSERT_EQ(back.size(), 3u);
   EXPECT_NE(dynamic_cast<PPDXRollDown*>(back[0]), nullptr);
   EXPECT_NE(dynamic_cast<PPDXScrollPane*>(back[1]), nullptr);
-  EXPECT_EQ(typeid(*back[2]), typeid(PPDXGroup));
+  const PPDXGroup& plain = *back[2];
+  EXPECT_EQ(typeid(plain), typeid(PPDXGroup));
   for (size_t i = 0; i < back.size(); ++i) EXPECT_STREQ(back[i]->Keyword(), mOwned[i]->Keyword());
   // The pending parent name makes the first one count as parented.
   EXPECT_STREQ(back[0]->PendingParentName(), "*Pane");
