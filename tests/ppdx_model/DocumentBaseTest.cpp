@@ -3,6 +3,7 @@
 // the header part of the saved record.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -270,7 +271,8 @@ namespace {
 class ContinuedLines {
  public:
   explicit ContinuedLines(const std::string& lines) {
-    mPath = testing::TempDir() + "ppdx_model_lines.ppd";
+    // One file per process: CTest runs the cases of this suite side by side.
+    mPath = testing::TempDir() + "ppdx_lines" + std::to_string(getpid()) + ".ppd";
     FILE* f = std::fopen(mPath.c_str(), "wb");
     std::fwrite(lines.data(), 1, lines.size(), f);
     std::fclose(f);
