@@ -30,6 +30,8 @@ struct OpaqueCollection {
 
   Item* Find(CollectionTag tag, SInt32 id, SInt32* index = nullptr) {
     if (slots.empty()) return nullptr;
+    const uint64_t hash = Hash(KeyOf(tag, id));
+    if (!MayHold(hash)) return nullptr;
     // Records are mostly read back in the order they were written: the items
     // just after the last one found are tried first, which spares the index
     // its cache misses on a large record.
@@ -39,7 +41,6 @@ struct OpaqueCollection {
     for (size_t pos = from; pos < to; ++pos) {
       if (items[pos].tag == tag && items[pos].id == id) return Found(pos, index);
     }
-    const uint64_t hash = Hash(KeyOf(tag, id));
     const UInt32 check = Check(hash);
     for (size_t s = Home(hash);; s = (s + 1) & (slots.size() - 1)) {
       const Slot& slot = slots[s];
@@ -84,6 +85,7 @@ struct OpaqueCollection {
     hint = 0;
     items.clear();
     slots.clear();
+    seen.clear();
     arena.clear();
     live = 0;
   }
@@ -180,6 +182,7 @@ struct OpaqueCollection {
     size_t s = Home(hash);
     while (slots[s].pos != 0) s = (s + 1) & (slots.size() - 1);
     slots[s] = {Check(hash), pos};
+    Mark(hash);
   }
 
   // Indexes the key at `pos` unless it is there already; answers the
@@ -193,7 +196,24 @@ struct OpaqueCollection {
       if (slot.check == check && items[slot.pos - 1].tag == tag && items[slot.pos - 1].id == id) return slot.pos;
     }
     slots[s] = {check, pos};
+    Mark(hash);
     return 0;
+  }
+
+  // One bit per key's hash, four bits a slot: most keys a record lacks
+  // (readers try optional items and kinds in turn) are answered from this
+  // small map, which stays in cache, without probing the table. A removed
+  // key's bit stays set until the next reindex; it costs only a probe.
+  // The home slot's bits and the two below them: the top of the hash, which
+  // the whole key reaches.
+  size_t SeenBit(uint64_t hash) const { return size_t(hash >> (shift - 2)); }
+  bool MayHold(uint64_t hash) const {
+    const size_t bit = SeenBit(hash);
+    return (seen[bit >> 6] >> (bit & 63)) & 1;
+  }
+  void Mark(uint64_t hash) {
+    const size_t bit = SeenBit(hash);
+    seen[bit >> 6] |= uint64_t(1) << (bit & 63);
   }
 
   // Keeps the table at most half full; a new table holds the first `indexed`
@@ -208,11 +228,13 @@ struct OpaqueCollection {
     }
     shift = 64 - bits;
     slots.assign(cap, Slot{0, 0});
+    seen.assign(cap / 16, 0);
     for (size_t i = 0; i < indexed; ++i) Insert(KeyOf(items[i].tag, items[i].id), UInt32(i + 1));
   }
 
   void Reindex() {
     std::fill(slots.begin(), slots.end(), Slot{0, 0});
+    std::fill(seen.begin(), seen.end(), 0);
     for (size_t i = 0; i < items.size(); ++i) Insert(KeyOf(items[i].tag, items[i].id), UInt32(i + 1));
   }
 
@@ -234,6 +256,7 @@ struct OpaqueCollection {
 
   std::vector<Item> items;
   std::vector<Slot> slots;
+  std::vector<uint64_t> seen;  // cap / 16 words: four bits a slot
   int shift = 64;
   std::vector<UInt8> arena;
   size_t live = 0;  // arena bytes some item refers to
