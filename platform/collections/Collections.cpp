@@ -35,10 +35,15 @@ struct OpaqueCollection {
     // Records are mostly read back in the order they were written: the items
     // just after the last one found are tried first, which spares the index
     // its cache misses on a large record.
+    // Ahead first, where the next read nearly always is.
     const size_t n = items.size();
+    if (hint >= n) hint = 0;
     const size_t from = hint < kBehind ? 0 : hint - kBehind;
     const size_t to = n - hint < kAhead ? n : hint + kAhead;
-    for (size_t pos = from; pos < to; ++pos) {
+    for (size_t pos = hint; pos < to; ++pos) {
+      if (items[pos].tag == tag && items[pos].id == id) return Found(pos, index);
+    }
+    for (size_t pos = from; pos < hint; ++pos) {
       if (items[pos].tag == tag && items[pos].id == id) return Found(pos, index);
     }
     const UInt32 check = Check(hash);
