@@ -27,7 +27,7 @@ FileMac::FileMac()
 FileMac::FileMac(short vRefNum, long dirID, char* name) : FileMac() {
   if (!name || !*name) return;
   size_t n = strlen(name);
-  // A name the specification cannot hold whole would name another file.
+  // A name the FSSpec cannot hold whole would name another file.
   if (n > kMaxFileNameBytes || dirID < INT32_MIN || dirID > INT32_MAX) return;
   mSpec.vRefNum = vRefNum;
   mSpec.parID = SInt32(dirID);

@@ -173,7 +173,7 @@ OSErr FSMakeFSSpec(short vRefNum, long dirID, ConstStr255Param fileName, FSSpec*
   std::string dir;
   if (OSErr err = DirPath(vRefNum, dirID, dir)) return err;
   if (name.empty()) {
-    // No name: the specification of the directory itself; nothing to open.
+    // No name: the FSSpec names the directory itself; nothing to open.
     spec->vRefNum = kOnlyVolume;
     spec->parID = SInt32(dirID);
     return noErr;

@@ -83,7 +83,7 @@ enum {
   fsFromMark = 3,
 };
 
-// fnfErr when the file does not exist; the specification is filled all the same.
+// fnfErr when the file does not exist; the FSSpec is filled all the same.
 OSErr FSMakeFSSpec(short vRefNum, long dirID, ConstStr255Param fileName, FSSpec* spec);
 // Our own: a specification for a POSIX path of any length.
 OSErr FSMakeFSSpecFromPath(const char* path, FSSpec* spec);
