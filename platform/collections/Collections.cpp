@@ -12,7 +12,8 @@
 // Items live in insertion order; their bytes share one arena, so a record of
 // many small items costs a handful of allocations, and an unflattened block is
 // copied in once and its items point into it. An open-addressing index from
-// key to position keeps lookups constant time without a node per item.
+// key to position keeps lookups constant time without a node per item, and a
+// presence bit map beside it turns most absent keys away at once.
 struct OpaqueCollection {
   struct Item {
     CollectionTag tag;
@@ -33,9 +34,8 @@ struct OpaqueCollection {
     const uint64_t hash = Hash(KeyOf(tag, id));
     if (!MayHold(hash)) return nullptr;
     // Records are mostly read back in the order they were written: the items
-    // just after the last one found are tried first, which spares the index
-    // its cache misses on a large record.
-    // Ahead first, where the next read nearly always is.
+    // around the last one found are tried first, those after it before those
+    // behind, which spares the index its cache misses on a large record.
     const size_t n = items.size();
     if (hint >= n) hint = 0;
     const size_t from = hint < kBehind ? 0 : hint - kBehind;
