@@ -250,3 +250,139 @@ TEST(Collection, NullArgumentsAndFaults) {
   PlatformFaults::Scoped fail("NewCollection");
   EXPECT_EQ(NewCollection(), nullptr);
 }
+
+namespace {
+
+// What a collection must hold, kept the plain way: items in insertion order.
+struct ModelItem {
+  CollectionTag tag;
+  SInt32 id;
+  std::string data;
+  SInt32 attributes;
+};
+
+void ExpectSame(Collection c, const std::vector<ModelItem>& model, const std::vector<std::pair<CollectionTag, SInt32>>& gone) {
+  ASSERT_EQ(CountCollectionItems(c), SInt32(model.size()));
+  for (size_t i = 0; i < model.size(); ++i) {
+    CollectionTag tag = 0;
+    SInt32 id = 0, size = -1, attributes = 0, index = 0;
+    ASSERT_EQ(GetIndexedCollectionItemInfo(c, SInt32(i + 1), &tag, &id, &size, &attributes), noErr);
+    ASSERT_EQ(tag, model[i].tag);
+    ASSERT_EQ(id, model[i].id);
+    ASSERT_EQ(size, SInt32(model[i].data.size()));
+    ASSERT_EQ(attributes, model[i].attributes);
+    ASSERT_EQ(GetCollectionItemInfo(c, tag, id, &index, nullptr, nullptr), noErr);
+    ASSERT_EQ(index, SInt32(i + 1));
+    ASSERT_EQ(Item(c, tag, id), model[i].data);
+  }
+  for (const auto& [tag, id] : gone) {
+    bool present = false;
+    for (const ModelItem& m : model) present |= (m.tag == tag && m.id == id);
+    if (!present) {
+      ASSERT_EQ(Item(c, tag, id), "<missing>");
+    }
+  }
+}
+
+}  // namespace
+
+// Random adds, growing replacements, removals, attribute changes, copies and
+// flatten/unflatten round trips, checked against a plain model after every
+// step: the item store reuses and compacts its bytes, and this is what shows
+// a stale offset or index.
+TEST(Collection, RandomEditsMatchAPlainModel) {
+  std::mt19937 rng(20261219);
+  Owned o;
+  std::vector<ModelItem> model;
+  std::vector<std::pair<CollectionTag, SInt32>> touched;
+  const CollectionTag tags[] = {FourCC("Ctrl"), FourCC("Grop"), 1000};
+  auto find = [&](CollectionTag tag, SInt32 id) -> ModelItem* {
+    for (ModelItem& m : model)
+      if (m.tag == tag && m.id == id) return &m;
+    return nullptr;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    CollectionTag tag = tags[rng() % 3];
+    SInt32 id = SInt32(rng() % 200) - 20;
+    touched.emplace_back(tag, id);
+    // Sizes grow over the run so replacements outgrow their old room.
+    std::string data(rng() % (1 + step / 10), char('a' + rng() % 26));
+    switch (rng() % 6) {
+      case 0:
+      case 1: {
+        ASSERT_EQ(AddCollectionItem(o.c, tag, id, SInt32(data.size()), data.data()), noErr);
+        if (ModelItem* m = find(tag, id))
+          m->data = data;
+        else
+          model.push_back({tag, id, data, 0});
+        break;
+      }
+      case 2: {
+        if (model.empty()) break;
+        size_t at = rng() % model.size();
+        ASSERT_EQ(ReplaceIndexedCollectionItem(o.c, SInt32(at + 1), SInt32(data.size()), data.data()), noErr);
+        model[at].data = data;
+        break;
+      }
+      case 3: {
+        OSErr expected = find(tag, id) ? noErr : collectionItemNotFoundErr;
+        ASSERT_EQ(RemoveCollectionItem(o.c, tag, id), expected);
+        for (auto it = model.begin(); it != model.end(); ++it)
+          if (it->tag == tag && it->id == id) {
+            model.erase(it);
+            break;
+          }
+        break;
+      }
+      case 4: {
+        if (model.empty()) break;
+        size_t at = rng() % model.size();
+        ASSERT_EQ(RemoveIndexedCollectionItem(o.c, SInt32(at + 1)), noErr);
+        model.erase(model.begin() + std::ptrdiff_t(at));
+        break;
+      }
+      case 5: {
+        ModelItem* m = find(tag, id);
+        SInt32 mask = SInt32(rng()), bits = SInt32(rng());
+        ASSERT_EQ(SetCollectionItemInfo(o.c, tag, id, mask, bits), m ? noErr : collectionItemNotFoundErr);
+        if (m) m->attributes = (m->attributes & ~mask) | (bits & mask);
+        break;
+      }
+    }
+    if (step % 250 == 0) {
+      ExpectSame(o.c, model, touched);
+      Collection copy = CopyCollection(o.c, nullptr);
+      ASSERT_NE(copy, nullptr);
+      ExpectSame(copy, model, touched);
+      DisposeCollection(copy);
+      OwnedHandle h;
+      ASSERT_EQ(FlattenCollectionToHdl(o.c, h.h), noErr);
+      Owned back;
+      ASSERT_EQ(UnflattenCollectionFromHdl(back.c, h.h), noErr);
+      ExpectSame(back.c, model, touched);
+    }
+  }
+  ExpectSame(o.c, model, touched);
+}
+
+// A block that names one key twice: the later item wins, in the earlier one's
+// place.
+TEST(Collection, ARepeatedKeyInABlockKeepsTheLastItemInTheFirstPlace) {
+  Owned a, b;
+  AddCollectionItem(a.c, FourCC("KyWd"), 1, 5, "first");
+  AddCollectionItem(a.c, FourCC("KyWd"), 2, 3, "mid");
+  AddCollectionItem(b.c, FourCC("KyWd"), 1, 4, "last");
+  SetCollectionItemInfo(b.c, FourCC("KyWd"), 1, kCollectionAllAttributes, 0x55);
+  OwnedHandle ha, hb;
+  ASSERT_EQ(FlattenCollectionToHdl(a.c, ha.h), noErr);
+  ASSERT_EQ(FlattenCollectionToHdl(b.c, hb.h), noErr);
+  Owned target;
+  ASSERT_EQ(UnflattenCollectionFromHdl(target.c, ha.h), noErr);
+  ASSERT_EQ(UnflattenCollectionFromHdl(target.c, hb.h), noErr);
+  ASSERT_EQ(CountCollectionItems(target.c), 2);
+  SInt32 index = 0, attributes = 0;
+  ASSERT_EQ(GetCollectionItemInfo(target.c, FourCC("KyWd"), 1, &index, nullptr, &attributes), noErr);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(attributes, 0x55);
+  EXPECT_EQ(Item(target.c, FourCC("KyWd"), 1), "last");
+}
