@@ -15,6 +15,10 @@
 #include "HIToolbox.h"
 #include "ScriptedInput.h"
 
+namespace qdxcf {
+std::string UTF8Of(CFStringRef string);  // cf/CFString.cpp
+}
+
 namespace qdxui {
 
 struct HandlerRec {
@@ -154,7 +158,7 @@ void DrawControlTree(ControlRef c);
 void PaintWindowBackground(WindowRef w);
 
 // Text.
-std::string UTF8Of(CFStringRef s);
+using qdxcf::UTF8Of;
 double MeasureText(const std::string& utf8, double size, bool boldFace);
 void ThemeFontOf(ThemeFontID font, double* size, bool* boldFace);
 // Lines of the text broken at spaces and line ends to fit the width.

@@ -49,18 +49,6 @@ void LogDraw(OpaqueGrafPtr* port, ScriptedInput::DrawRecord rec) {
   port->log.push_back(std::move(rec));
 }
 
-std::string UTF8Of(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  CFIndex used = 0;
-  CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, '?', false, nullptr, 0, &used);
-  std::string out(size_t(used), '\0');
-  CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, '?', false,
-                   reinterpret_cast<UInt8*>(out.data()), used, &used);
-  out.resize(size_t(used));
-  return out;
-}
-
 }  // namespace qdxui
 
 using namespace qdxui;
