@@ -31,6 +31,9 @@ CFStringRef MakeString(std::u16string text, bool isMutable = false);
 CFStringRef MakeStringUTF8(const std::string& text);
 // The text of a string as UTF-8 (lossless for valid UTF-16).
 std::string UTF8Of(CFStringRef string);
+// The same as a C string: empty when the text cannot be written in UTF-8
+// without loss, cut at an embedded NUL.
+std::string CStringUTF8Of(CFStringRef string);
 CFDataRef MakeData(const UInt8* bytes, size_t length, bool isMutable = false);
 
 // Keeps a range within a sequence of `length` elements, so that an index

@@ -40,6 +40,15 @@ std::string UTF8Of(CFStringRef string) {
   return out;
 }
 
+std::string CStringUTF8Of(CFStringRef string) {
+  if (!string) return std::string();
+  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::string text(size_t(size), '\0');
+  if (!CFStringGetCString(string, text.data(), size, kCFStringEncodingUTF8)) return std::string();
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  return text;
+}
+
 }  // namespace qdxcf
 
 using namespace qdxcf;

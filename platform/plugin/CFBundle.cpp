@@ -11,21 +11,13 @@
 #include "CFPropertyList.h"
 #include "CFRuntime.h"
 #include "PlatformFaults.h"
+#include "../cf/CFInternal.h"
 
 namespace {
 
 CFTypeID BundleType() {
   static const CFTypeID type = CFRuntimeRegisterClass("CFBundle");
   return type;
-}
-
-std::string UTF8Of(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string text(size_t(size), '\0');
-  if (!CFStringGetCString(s, text.data(), size, kCFStringEncodingUTF8)) return std::string();
-  text.resize(std::char_traits<char>::length(text.c_str()));
-  return text;
 }
 
 std::string PathOf(CFURLRef url) {
@@ -232,7 +224,7 @@ CFDictionaryRef ReadInfo(const std::string& folder) {
 }
 
 const Table* TableOf(CFBundleRef bundle, CFStringRef tableName) {
-  std::string name = tableName ? UTF8Of(tableName) : std::string("Localizable");
+  std::string name = tableName ? qdxcf::CStringUTF8Of(tableName) : std::string("Localizable");
   std::u16string key(name.begin(), name.end());
   std::lock_guard<std::mutex> guard(bundle->tableLock);
   auto found = bundle->tables.find(key);
@@ -331,7 +323,7 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) {
   CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleExecutableKey);
   if (!name || CFGetTypeID(name) != CFStringGetTypeID()) return nullptr;
-  std::string text = UTF8Of(static_cast<CFStringRef>(name));
+  std::string text = qdxcf::CStringUTF8Of(static_cast<CFStringRef>(name));
   if (text.empty() || text.find('/') != std::string::npos) return nullptr;
   return FileURL(bundle->path + "/Contents/MacOS/" + text, false);
 }
@@ -343,9 +335,9 @@ CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle) {
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName, CFStringRef resourceType,
                                  CFStringRef subDirName) {
   if (!IsBundle(bundle) || !resourceName) return nullptr;
-  std::string name = UTF8Of(resourceName);
-  std::string type = UTF8Of(resourceType);
-  std::string sub = UTF8Of(subDirName);
+  std::string name = qdxcf::CStringUTF8Of(resourceName);
+  std::string type = qdxcf::CStringUTF8Of(resourceType);
+  std::string sub = qdxcf::CStringUTF8Of(subDirName);
   if (name.empty() || name.find("..") != std::string::npos || type.find('/') != std::string::npos ||
       sub.find("..") != std::string::npos)
     return nullptr;

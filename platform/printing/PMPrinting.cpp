@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "PlatformFaults.h"
+#include "../cf/CFInternal.h"
 
 namespace {
 
 // Keys are compared as their UTF-8 text.
-std::string KeyText(CFStringRef key) {
-  if (!key) return std::string();
-  CFIndex length = CFStringGetLength(key);
-  CFIndex size = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8) + 1;
-  std::string text(size_t(size), '\0');
-  if (!CFStringGetCString(key, text.data(), size, kCFStringEncodingUTF8)) return std::string();
-  text.resize(std::char_traits<char>::length(text.c_str()));
-  return text;
-}
+std::string KeyText(CFStringRef key) { return qdxcf::CStringUTF8Of(key); }
 
 // A retained reference released when the holder goes.
 struct Ref {
