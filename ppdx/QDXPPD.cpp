@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "CFBase.h"
 #include "CString.h"
@@ -135,32 +134,9 @@ QDXPPD::~QDXPPD() {
   delete mRequires;
   mRequires = nullptr;
 
-  // Every element must be reached, whatever the caller's display mode.
-  StDisplayOptions all(kDisplayAll);
-  if (mProperties) {
-    std::vector<PPDXProperty*> pages;
-    for (PPDXProperty* p = mProperties->First(); p; p = mProperties->Next()) pages.push_back(p);
-    for (PPDXProperty* p : pages) delete p;
-    delete mProperties;
-  }
-  if (mGroups) {
-    std::vector<PPDXGroup*> groups;
-    for (PPDXGroup* g = mGroups->First(); g; g = mGroups->Next()) groups.push_back(g);
-    for (PPDXGroup* g : groups) delete g;
-    delete mGroups;
-  }
-  if (mControls) {
-    std::vector<PPDXControl*> controls;
-    const PointerList& all = mControls->AllControls();
-    for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
-      controls.push_back(static_cast<PPDXControl*>(const_cast<void*>(*it)));
-    }
-    for (PPDXControl* c : controls) delete c;
-    delete mControls;
-  }
+  DiscardModel();  // every element, whatever the caller's display mode
   delete mQDFileVersion;
   delete mQDVersion;
-  delete mShortcuts;
   ClearGroupNameList();
   ClearStringList(mShortcutNames);
 }
