@@ -381,10 +381,9 @@ void QDXPPD::Parse() {
   // So does a file that could not be read to its end.
   if (stream.ReadFailed()) RecordError(NewError(18, nullptr, true));
 
+  // Both take their pending names off as they finish.
   ResolveShortcuts();
-  ClearStringList(mShortcutNames);
   CollectOrphanGroups();
-  ClearGroupNameList();
   SetLineSource(nullptr);
   mSource = nullptr;
   ClearIndexes();
