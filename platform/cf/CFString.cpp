@@ -32,10 +32,11 @@ std::string UTF8Of(CFStringRef string) {
   if (!Is(string, StringType())) return std::string();
   const std::u16string& t = string->text;
   const Encoding& utf8 = *qdxtext::FindEncoding(kCFStringEncodingUTF8);
+  // One pass into room for the longest form: no UTF-16 unit takes more
+  // than three bytes in UTF-8.
+  std::string out(t.size() * 3, '\0');
   size_t used = 0;
-  qdxtext::Encode(utf8, t.data(), t.size(), '?', false, nullptr, 0, &used);
-  std::string out(used, '\0');
-  qdxtext::Encode(utf8, t.data(), t.size(), '?', false, reinterpret_cast<UInt8*>(out.data()), used, &used);
+  qdxtext::Encode(utf8, t.data(), t.size(), '?', false, reinterpret_cast<UInt8*>(out.data()), out.size(), &used);
   out.resize(used);
   return out;
 }
