@@ -41,11 +41,7 @@ QDXThread::QDXThread(void* arg, bool runAtOnce) : mArg(arg) {
 QDXThread::~QDXThread() {
   // The subclass has cancelled and joined; a worker still waiting at a gate
   // that was never opened must not outlive the object.
-  if (mHasThread) {
-    abandonIfNotRunning();
-    pthread_join(mThread, nullptr);
-    mHasThread = false;
-  }
+  QDXThread::join(nullptr);
 }
 
 void QDXThread::abandonIfNotRunning() {
