@@ -7,11 +7,11 @@
 #include "BundleIdentity.h"
 #include "LodestarText.h"
 #include "PDEBundle.h"
-#include "TextEncodingConverter.h"
 
 using lodestartext::CopyBounded;
 using lodestartext::CopyField;
 using lodestartext::CopyText;
+using lodestartext::FromApplicationEncoding;
 using lodestartext::FromMacRoman;
 
 // ---- Localization ----
@@ -141,14 +141,14 @@ CFStringRef Localization::GetKeywordString(const char* text, const char* context
     st = LOCL_getStringWithContext(&mRecord, nullptr, text, &out, 0);
   }
   if (st != VT_OK || !out) return nullptr;
-  return CFStringCreateWithCString(kCFAllocatorDefault, out, CFStringEncoding(GetApplicationTextEncoding()));
+  return FromApplicationEncoding(out);
 }
 
 CFStringRef Localization::GetOptionString(const char* keyword, const char* value) {
   if (!value) return nullptr;
   char* out = nullptr;
   if (LOCL_getStringWithContext(&mRecord, keyword, value, &out, 0) != VT_OK || !out) return nullptr;
-  return CFStringCreateWithCString(kCFAllocatorDefault, out, CFStringEncoding(GetApplicationTextEncoding()));
+  return FromApplicationEncoding(out);
 }
 
 // ---- ColrSession ----

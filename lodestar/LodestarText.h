@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CFString.h"
+#include "TextEncodingConverter.h"
 
 namespace lodestartext {
 
@@ -38,6 +39,12 @@ inline void CopyBounded(char* out, const char* text) {
 // Server texts come in MacRoman; null for null.
 inline CFStringRef FromMacRoman(const char* text) {
   return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingMacRoman) : nullptr;
+}
+
+// Attribute values and localized texts come in the application's encoding; null for null.
+inline CFStringRef FromApplicationEncoding(const char* text) {
+  return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, CFStringEncoding(GetApplicationTextEncoding()))
+              : nullptr;
 }
 
 }  // namespace lodestartext

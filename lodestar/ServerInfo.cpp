@@ -9,20 +9,17 @@
 
 #include "Localization.h"
 #include "LodestarText.h"
-#include "TextEncodingConverter.h"
 
 using lodestartext::CopyBounded;
+using lodestartext::FromApplicationEncoding;
+using lodestartext::FromMacRoman;
 
 namespace {
 
 // A numbered attribute key: `format` holds one "%d".
 void NumberedKey(char (&key)[64], const char* format, int n) { std::snprintf(key, sizeof key, format, n); }
 
-CFStringRef NewText(const char* text, CFStringEncoding encoding) {
-  return text ? CFStringCreateWithCString(kCFAllocatorDefault, text, encoding) : nullptr;
-}
-
-CFStringRef Unknown() { return NewText("unknown", kCFStringEncodingMacRoman); }
+CFStringRef Unknown() { return FromMacRoman("unknown"); }
 
 // An empty text counts as missing: it is released and null answered.
 CFStringRef NonEmpty(CFStringRef text) {
@@ -102,7 +99,7 @@ CFStringRef Attributes::GetAttributeSingleAsCFString(const char* key, int scope,
       Localization* l = mOwner ? mOwner->GetLocalizationObject() : nullptr;
       if (l) result = l->GetKeywordString(values[0], key);
     }
-    if (!result) result = NewText(values[0], CFStringEncoding(GetApplicationTextEncoding()));
+    if (!result) result = FromApplicationEncoding(values[0]);
   }
   vantrel_free(values);
   vantrel_free(aux);
@@ -217,7 +214,7 @@ void ServerDevice::FetchTrayInfo() {
       char** info = nullptr;
       std::memcpy(&info, reinterpret_cast<const char*>(records[i - 1]) + offsetof(VT_TRAY_RECORD, mediaInfo),
                   sizeof info);
-      if (info && info[0]) media = NonEmpty(NewText(info[0], kCFStringEncodingMacRoman));
+      if (info && info[0]) media = NonEmpty(FromMacRoman(info[0]));
     }
     if (!media) media = Unknown();
 
