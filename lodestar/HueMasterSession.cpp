@@ -70,10 +70,7 @@ HueMasterSession::HueMasterSession(Lodestar* owner, const char* device) : Sessio
 }
 
 HueMasterSession::~HueMasterSession() {
-  if (mOpen) {
-    CLDF_closeSession(&mRecord, 0);
-    mOpen = false;
-  }
+  HueMasterSession::CloseSession();
   for (auto& entry : mKeywords) delete entry.second;
   std::free(mSessionName);
 }
