@@ -11,6 +11,24 @@
 
 using lodestartext::CopyText;
 
+namespace {
+
+// Ticket storage is the framework's allocation, cleared before first use.
+VT_TICKET* NewTicketStorage() {
+  auto* ticket = static_cast<VT_TICKET*>(vantrel_malloc(sizeof(VT_TICKET)));
+  if (ticket) std::memset(ticket, 0, sizeof *ticket);
+  return ticket;
+}
+
+// The framework forgets the ticket but leaves its storage to us.
+void FreeTicketStorage(VT_TICKET* ticket) {
+  if (!ticket) return;
+  NB_destroy(ticket);
+  vantrel_free(ticket);
+}
+
+}  // namespace
+
 // ---- SessionBasedClass ----
 
 SessionBasedClass::SessionBasedClass(Lodestar* owner) : mOwner(owner) {}
@@ -66,18 +84,9 @@ long SessionBasedClass::WaitForOpen(AsyncTicket* ticket) {
 
 // ---- AsyncTicket ----
 
-AsyncTicket::AsyncTicket(SessionBasedClass* owner) : mOwner(owner) {
-  mTicket = static_cast<VT_TICKET*>(vantrel_malloc(sizeof(VT_TICKET)));
-  if (mTicket) std::memset(mTicket, 0, sizeof *mTicket);
-}
+AsyncTicket::AsyncTicket(SessionBasedClass* owner) : mTicket(NewTicketStorage()), mOwner(owner) {}
 
-AsyncTicket::~AsyncTicket() {
-  if (mTicket) {
-    NB_destroy(mTicket);
-    // The framework forgets the ticket but leaves its storage to us.
-    vantrel_free(mTicket);
-  }
-}
+AsyncTicket::~AsyncTicket() { FreeTicketStorage(mTicket); }
 
 VT_TICKET* AsyncTicket::GetTicket() { return mTicket; }
 
@@ -225,8 +234,7 @@ void Lodestar::Disconnect() {
 
 void Lodestar::DestroyConnectTicket() {
   if (!mConnectTicket) return;
-  NB_destroy(mConnectTicket);
-  vantrel_free(mConnectTicket);
+  FreeTicketStorage(mConnectTicket);
   mConnectTicket = nullptr;
   mConnectState = -1;
 }
@@ -246,9 +254,8 @@ bool Lodestar::ConnectToServer(bool nonBlocking, bool) {
     return mConnected;
   }
   DestroyConnectTicket();
-  mConnectTicket = static_cast<VT_TICKET*>(vantrel_malloc(sizeof(VT_TICKET)));
+  mConnectTicket = NewTicketStorage();
   if (!mConnectTicket) return false;
-  std::memset(mConnectTicket, 0, sizeof *mConnectTicket);
   mConnectState = 1;
   INIT_connect(mServerName, nullptr, nullptr, nullptr, nullptr, "trpc", -1, -1, 10, 1, 1, &mHandle, mConnectTicket);
   return true;
