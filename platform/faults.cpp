@@ -1,5 +1,6 @@
 #include "PlatformFaults.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,27 +25,35 @@ std::map<std::string, Point>& Points() {
   return points;
 }
 
+// Whether any point is armed, kept beside the map (under the lock) so that
+// the many hits while nothing is armed take no lock.
+std::atomic<bool> gAnyArmed{false};
+void NoteArmed() { gAnyArmed.store(!Points().empty(), std::memory_order_release); }
+
 }  // namespace
 
 void Arm(const char* point, int skip, int count) {
   std::lock_guard<std::mutex> guard(Lock());
   Points()[point] = Point{true, skip, count, 0};
+  NoteArmed();
 }
 
 void Disarm(const char* point) {
   std::lock_guard<std::mutex> guard(Lock());
   Points().erase(point);
+  NoteArmed();
 }
 
 void DisarmAll() {
   std::lock_guard<std::mutex> guard(Lock());
   Points().clear();
+  NoteArmed();
 }
 
 bool ShouldFail(const char* point) {
+  if (!gAnyArmed.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   auto& points = Points();
-  if (points.empty()) return false;
   auto it = points.find(point);
   if (it == points.end()) return false;
   Point& p = it->second;
