@@ -32,6 +32,10 @@ void SetSubtreeOwner(ControlRef c, WindowRef w) {
   for (ControlRef k : c->children) SetSubtreeOwner(k, w);
 }
 
+CFStringRef CopyOrEmpty(CFStringRef s) {
+  return s ? CFStringCreateCopy(nullptr, s) : CFStringCreateWithCString(nullptr, "", kCFStringEncodingMacRoman);
+}
+
 namespace {
 
 bool IsEmbedder(OSType kind) {
@@ -56,10 +60,6 @@ bool Within(ControlRef c, ControlRef ancestor) {
 void Detach(ControlRef c) {
   if (c->parent) std::erase(c->parent->children, c);
   c->parent = nullptr;
-}
-
-CFStringRef CopyOrEmpty(CFStringRef s) {
-  return s ? CFStringCreateCopy(nullptr, s) : CFStringCreateWithCString(nullptr, "", kCFStringEncodingMacRoman);
 }
 
 void Replace(CFStringRef& slot, CFStringRef s) {

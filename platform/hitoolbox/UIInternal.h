@@ -159,6 +159,8 @@ void PaintWindowBackground(WindowRef w);
 
 // Text.
 using qdxcf::UTF8Of;
+// A copy of a title or text to keep, or a new empty string for none.
+CFStringRef CopyOrEmpty(CFStringRef s);
 double MeasureText(const std::string& utf8, double size, bool boldFace);
 void ThemeFontOf(ThemeFontID font, double* size, bool* boldFace);
 // Lines of the text broken at spaces and line ends to fit the width.

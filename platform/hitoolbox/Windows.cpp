@@ -207,7 +207,7 @@ OSStatus RepositionWindow(WindowRef window, WindowRef parent, WindowPositionMeth
 
 OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
   if (!WindowAlive(window)) return errInvalidWindowRef;
-  CFStringRef copy = title ? CFStringCreateCopy(nullptr, title) : CFStringCreateWithCString(nullptr, "", 0);
+  CFStringRef copy = CopyOrEmpty(title);
   if (!copy) return memFullErr;
   if (window->title) CFRelease(window->title);
   window->title = copy;
