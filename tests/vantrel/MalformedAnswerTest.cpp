@@ -272,6 +272,20 @@ TEST(MalformedAnswerTest, EveryMalformedAnswerIsAnErrorStatus) {
          });
        },
        Trays, VT_ERR_PROTOCOL},
+      {"a good answer hiding a deeply nested value",
+       [](uint32_t s) {
+         return Answer(s, 0, [](plist_t r) {
+           vtproto::PutInt(r, "Count", 1);
+           plist_t inner = plist_new_uint(1);
+           for (int i = 0; i < 64; ++i) {
+             plist_t a = plist_new_array();
+             plist_array_append_item(a, inner);
+             inner = a;
+           }
+           plist_dict_set_item(r, "Extra", inner);
+         });
+       },
+       NumDevices, VT_ERR_PROTOCOL},
       {"session number zero",
        [](uint32_t s) { return Answer(s, 0, [](plist_t r) { vtproto::PutInt(r, "Session", 0); }); }, OpenAttr,
        VT_ERR_PROTOCOL},

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vtproto {
 
@@ -49,9 +50,145 @@ bool EncodeFrame(plist_t message, std::string* frame) {
   return ok;
 }
 
+namespace {
+
+// Big-endian unsigned integer of 1 to 8 bytes.
+uint64_t GetBigEndian(const unsigned char* p, size_t size) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < size; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The object table of a binary property list, read just far enough to walk
+// its containers.
+struct ObjectTable {
+  const unsigned char* data = nullptr;
+  size_t tableStart = 0;  // objects lie in [8, tableStart)
+  size_t offsetSize = 0, refSize = 0;
+  uint64_t count = 0, top = 0;
+
+  bool Open(const char* bytes, size_t length) {
+    constexpr size_t kTrailer = 32;
+    if (length < 8 + kTrailer || std::memcmp(bytes, "bplist00", 8) != 0) return false;
+    data = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* t = data + length - kTrailer;
+    offsetSize = t[6];
+    refSize = t[7];
+    count = GetBigEndian(t + 8, 8);
+    top = GetBigEndian(t + 16, 8);
+    uint64_t table = GetBigEndian(t + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
+    // Every object takes a byte at least, so the count is bounded by the size.
+    if (count == 0 || count > length || top >= count) return false;
+    if (table < 8 || table > length - kTrailer || count * offsetSize > length - kTrailer - table) return false;
+    tableStart = static_cast<size_t>(table);
+    return true;
+  }
+
+  // Offset of object `index`; false when it lies outside the object area.
+  bool Offset(uint64_t index, size_t* out) const {
+    uint64_t o = GetBigEndian(data + tableStart + index * offsetSize, offsetSize);
+    if (o < 8 || o >= tableStart) return false;
+    *out = static_cast<size_t>(o);
+    return true;
+  }
+
+  // Whether the object at `offset` is a container, and the references it
+  // holds (a dictionary's keys and values alike). False when they overrun
+  // the object area.
+  bool Children(size_t offset, bool* container, size_t* first, uint64_t* refs) const {
+    unsigned char marker = data[offset];
+    unsigned kind = marker >> 4;
+    *container = kind == 0xA || kind == 0xC || kind == 0xD;
+    *refs = 0;
+    if (!*container) return true;
+    uint64_t n = marker & 0x0F;
+    size_t at = offset + 1;
+    if (n == 0x0F) {
+      // The count follows as an integer object of 1, 2, 4 or 8 bytes.
+      if (at >= tableStart || (data[at] >> 4) != 0x1) return false;
+      size_t size = size_t(1) << (data[at] & 0x0F);
+      if (size > 8 || size > tableStart - at - 1) return false;
+      n = GetBigEndian(data + at + 1, size);
+      at += 1 + size;
+    }
+    if (kind == 0xD) {
+      if (n > tableStart) return false;
+      n *= 2;
+    }
+    if (n > (tableStart - at) / refSize) return false;
+    *first = at;
+    *refs = n;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool NestingWithin(const char* data, size_t length, int maxNesting) {
+  ObjectTable t;
+  if (!data || maxNesting < 0 || maxNesting > 64 || !t.Open(data, length)) return false;
+  constexpr unsigned char kUnseen = 0xFF, kOnPath = 0xFE;
+  // Per object: unseen, on the path being read, or the containers nested
+  // within it, itself included (0 for a scalar), once it has been read.
+  std::vector<unsigned char> height(static_cast<size_t>(t.count), kUnseen);
+  // The containers from the top object down to the one being read; a path
+  // longer than the limit refuses the frame, so it stays short.
+  struct Step {
+    uint64_t index;
+    size_t next;  // offset of the next reference to follow
+    uint64_t left;
+    unsigned char tallest;  // of the children read so far
+  };
+  std::vector<Step> path;
+  auto fits = [&](size_t above, unsigned h) { return above + h <= static_cast<size_t>(maxNesting); };
+  // Reads the object `index` below the path: a scalar is settled at once, a
+  // container is pushed.
+  auto enter = [&](uint64_t index) {
+    size_t offset = 0, first = 0;
+    uint64_t refs = 0;
+    bool container = false;
+    if (!t.Offset(index, &offset) || !t.Children(offset, &container, &first, &refs)) return false;
+    if (!container) {
+      height[index] = 0;
+      return true;
+    }
+    if (!fits(path.size(), 1)) return false;
+    height[index] = kOnPath;
+    path.push_back({index, first, refs, 0});
+    return true;
+  };
+  if (!enter(t.top)) return false;
+  while (!path.empty()) {
+    Step& step = path.back();
+    if (step.left == 0) {
+      unsigned char h = static_cast<unsigned char>(step.tallest + 1);
+      height[step.index] = h;
+      path.pop_back();
+      if (!path.empty() && h > path.back().tallest) path.back().tallest = h;
+      continue;
+    }
+    uint64_t child = GetBigEndian(t.data + step.next, t.refSize);
+    step.next += t.refSize;
+    --step.left;
+    if (child >= t.count || height[child] == kOnPath) return false;  // out of range, or a cycle
+    if (height[child] == kUnseen) {
+      if (!enter(child)) return false;
+      if (height[child] == kOnPath) continue;
+    }
+    // Shared objects are read once; met again, their height says whether
+    // they still fit at this depth.
+    unsigned char h = height[child];
+    if (!fits(path.size(), h)) return false;
+    if (h > step.tallest) step.tallest = h;
+  }
+  return true;
+}
+
 Plist DecodeBody(const char* data, size_t length) {
   if (!data || length < 8 || length > kMaxMessageSize) return nullptr;
   if (!plist_is_binary(data, static_cast<uint32_t>(length))) return nullptr;
+  if (!NestingWithin(data, length, kMaxNesting)) return nullptr;
   plist_t root = nullptr;
   plist_from_bin(data, static_cast<uint32_t>(length), &root);
   Plist owned(root);

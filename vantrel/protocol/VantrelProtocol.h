@@ -26,6 +26,10 @@ constexpr uint32_t kMaxMessageSize = 256 * 1024;
 constexpr uint32_t kFrameMagic = 0x56543130;  // "VT10"
 constexpr size_t kHeaderSize = 8;
 constexpr int64_t kProtocolVersion = 1;
+// The deepest message nests five containers: answer, result, tray list, tray,
+// media list. A frame nested deeper is refused before it is decoded, so that
+// no peer can make the decoder's cost grow faster than the frame.
+constexpr int kMaxNesting = 5;
 
 // Statuses the server answers with; the same values as the client's VT_ERR_ codes.
 constexpr int kStatusParam = 1;
@@ -46,8 +50,13 @@ using Plist = std::unique_ptr<void, PlistDeleter>;
 
 // Frame a dictionary; false when it cannot be serialised or exceeds the maximum.
 bool EncodeFrame(plist_t message, std::string* frame);
-// Parse a frame body; null unless it is a binary property list holding a dictionary.
+// Parse a frame body; null unless it is a binary property list holding a
+// dictionary, nested at most kMaxNesting containers deep.
 Plist DecodeBody(const char* data, size_t length);
+// True when a binary property list's object graph is sound (every reference
+// in range, no cycle) and nests at most `maxNesting` containers. Reads each
+// object once: linear in the size of the body.
+bool NestingWithin(const char* data, size_t length, int maxNesting);
 
 // Accumulates received bytes and cuts them into frame bodies.
 class FrameReader {
