@@ -245,7 +245,8 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url, C
   const __CFURL* u = FileURLOf(url, errorCode);
   if (!u) return false;
   if (!resourceData) return true;
-  int fd = open(u->path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO is refused below instead of waiting for a writer.
+  int fd = open(u->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *errorCode = errno == ENOENT || errno == ENOTDIR ? kCFURLResourceNotFoundError : kCFURLResourceAccessViolationError;
     return false;

@@ -1,13 +1,16 @@
 #include "PropertyListFile.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
 
 namespace {
 
@@ -19,52 +22,174 @@ CFURLRef PathURL(const std::string& path) {
                                                  CFIndex(path.size()), false);
 }
 
-// Makes the folders above `url` (as the platform's home folder has them).
-void MakeParentFolders(CFURLRef url) {
-  UInt8 path[4096];
-  if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) return;
-  std::string text(reinterpret_cast<const char*>(path));
-  for (size_t slash = text.find('/', 1); slash != std::string::npos; slash = text.find('/', slash + 1))
-    mkdir(text.substr(0, slash).c_str(), 0755);
+bool PathOf(CFURLRef url, std::string& path) {
+  UInt8 bytes[PATH_MAX];
+  if (!url || !CFURLGetFileSystemRepresentation(url, true, bytes, sizeof bytes)) return false;
+  path = reinterpret_cast<const char*>(bytes);
+  return !path.empty();
 }
 
-// Writes the data beside the file and renames it over the file, so that a
-// write that fails part way (a full disk) leaves the old list whole. A file
-// reached through a link is replaced where it lies, keeping the link.
-bool ReplaceFile(CFURLRef url, CFDataRef data, SInt32* status) {
-  UInt8 path[4096];
-  if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path))
-    return CFURLWriteDataAndPropertiesToResource(url, data, nullptr, status);
-  std::string target(reinterpret_cast<const char*>(path));
-  struct stat st {};
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* resolved = realpath(target.c_str(), nullptr);
-    if (resolved) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  // A folder we cannot add a file to: write in place as before.
-  if (fd < 0) return CFURLWriteDataAndPropertiesToResource(url, data, nullptr, status);
-  fchmod(fd, mode);
-  close(fd);
-  CFURLRef tempURL = CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(temp.data()), CFIndex(temp.size()), false);
-  bool written = tempURL && CFURLWriteDataAndPropertiesToResource(tempURL, data, nullptr, status);
-  if (tempURL) CFRelease(tempURL);
-  if (written && rename(temp.c_str(), target.c_str()) != 0) {
-    *status = kCFURLUnknownError;
-    written = false;
-  }
-  if (!written) {
-    if (*status == 0) *status = -108;
-    unlink(temp.c_str());
-  }
-  return written;
+// Makes the folders above `path` (as the platform's home folder has them).
+void MakeParentFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0755);
 }
+
+SInt32 StatusOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kCFURLResourceNotFoundError;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kCFURLResourceAccessViolationError;
+    default:
+      return kCFURLUnknownError;
+  }
+}
+
+// The whole of an open regular file; false on a read error.
+bool ReadAll(int fd, CFDataRef* data) {
+  std::vector<UInt8> bytes;
+  UInt8 chunk[16384];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  *data = CFDataCreate(kCFAllocatorDefault, bytes.data(), CFIndex(bytes.size()));
+  return *data != nullptr;
+}
+
+bool WriteAll(int fd, const UInt8* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// Writes `data` to a new file beside `target` and renames it over `target`,
+// so that a write that stops part way (a full disk) leaves the old file whole.
+// The new file is made exclusively and written through the descriptor that
+// made it: nothing else can be slipped in under its name.
+bool WriteBeside(const std::string& target, CFDataRef data, mode_t mode, SInt32* status) {
+  std::string temp = target + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *status = StatusOfErrno(errno);
+    return false;
+  }
+  bool ok = fchmod(fd, mode) == 0 &&
+            WriteAll(fd, CFDataGetBytePtr(data), size_t(CFDataGetLength(data))) && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    *status = error ? StatusOfErrno(error) : kCFURLUnknownError;
+    return false;
+  }
+  // The rename itself is kept only once the folder is on disk too.
+  size_t slash = target.rfind('/');
+  int folder = open(slash == std::string::npos || slash == 0 ? "/" : target.substr(0, slash).c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}
+
+// Holds an exclusive advisory lock on the file at a path for its lifetime.
+// A link is followed only to a regular file; a missing file is made (empty)
+// so that there is something to lock, and taken away again unless it was
+// replaced. Files are replaced by rename, so after the lock is had the name
+// must still lead to the locked file; otherwise the lock is taken again.
+class FileLock {
+ public:
+  ~FileLock() {
+    if (mFd < 0) return;
+    if (mMadeEmpty && !mReplaced && SameFileAtName()) unlink(mTarget.c_str());
+    close(mFd);  // lets the lock go
+  }
+
+  bool Acquire(const std::string& path, SInt32* status) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      mTarget = path;
+      struct stat link {};
+      if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (!resolved) {  // a dangling link is not a missing file: keep away
+          *status = kCFURLResourceAccessViolationError;
+          return false;
+        }
+        mTarget = resolved;
+        std::free(resolved);
+      }
+      mMadeEmpty = false;
+      mFd = open(mTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+      if (mFd < 0 && errno == ENOENT) {
+        mFd = open(mTarget.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (mFd < 0 && errno == EEXIST) continue;
+        mMadeEmpty = mFd >= 0;
+      }
+      if (mFd < 0) {
+        *status = errno == ELOOP ? kCFURLResourceAccessViolationError : StatusOfErrno(errno);
+        return false;
+      }
+      if (fstat(mFd, &mStat) != 0 || !S_ISREG(mStat.st_mode)) {
+        close(mFd);
+        mFd = -1;
+        *status = kCFURLResourceAccessViolationError;
+        return false;
+      }
+      int locked;
+      while ((locked = flock(mFd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (locked == 0 && SameFileAtName()) return true;
+      // Replaced (or taken away) while we waited: lock what is there now.
+      close(mFd);
+      mFd = -1;
+      if (locked != 0) {
+        *status = kCFURLUnknownError;
+        return false;
+      }
+    }
+    *status = kCFURLUnknownError;
+    return false;
+  }
+
+  int Fd() const { return mFd; }
+  const std::string& Target() const { return mTarget; }
+  // The mode a new file gets: the old file's, or the usual one for a new list.
+  mode_t Mode() const { return mMadeEmpty ? 0644 : (mStat.st_mode & 07777); }
+  void Replaced() { mReplaced = true; }
+
+ private:
+  bool SameFileAtName() const {
+    struct stat now {};
+    return lstat(mTarget.c_str(), &now) == 0 && now.st_dev == mStat.st_dev && now.st_ino == mStat.st_ino;
+  }
+
+  int mFd = -1;
+  std::string mTarget;
+  struct stat mStat {};
+  bool mMadeEmpty = false;
+  bool mReplaced = false;
+};
 
 bool IsString(CFTypeRef value) { return value && CFGetTypeID(value) == CFStringGetTypeID(); }
 
@@ -111,34 +236,81 @@ PropertyListFile::~PropertyListFile() {
   if (mURL) CFRelease(mURL);
 }
 
+bool PropertyListFile::ReadFile(const std::string& path, CFDataRef* data, SInt32* status) {
+  *data = nullptr;
+  // Not blocking: a FIFO put where the file should be must not hang the dialog.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat link {};
+    // A dangling link is an error, not a file still to be made.
+    *status = errno == ENOENT && lstat(path.c_str(), &link) == 0 ? kCFURLResourceAccessViolationError
+                                                                  : StatusOfErrno(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok)
+    *status = kCFURLResourceAccessViolationError;
+  else if (!(ok = ReadAll(fd, data)))
+    *status = kCFURLUnknownError;
+  close(fd);
+  return ok;
+}
+
 bool PropertyListFile::CreatePropertyListFromFile(CFURLRef url, CFOptionFlags mutability) {
   if (mXMLData) CFRelease(mXMLData);
   mXMLData = nullptr;
   if (mPropertyList) CFRelease(mPropertyList);
   mPropertyList = nullptr;
   mLastStatus = 0;
-  if (!CFURLCreateDataAndPropertiesFromResource(kCFAllocatorDefault, url, &mXMLData, nullptr, nullptr, &mLastStatus) ||
-      !mXMLData)
+  std::string path;
+  if (!PathOf(url, path)) {
+    mLastStatus = kCFURLImproperArgumentsError;
     return false;
-  mPropertyList = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, mXMLData, mutability, nullptr);
+  }
+  if (!ReadFile(path, &mXMLData, &mLastStatus)) return false;
+  if (CFDataGetLength(mXMLData) > 0)
+    mPropertyList = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, mXMLData, mutability, nullptr);
+  return true;
+}
+
+bool PropertyListFile::SaveUnderLock(const std::function<CFDataRef(CFDataRef onDisk, SInt32* status)>& build) {
+  mLastStatus = 0;
+  std::string path;
+  if (!PathOf(mURL, path)) {
+    mLastStatus = kCFURLImproperArgumentsError;
+    return false;
+  }
+  MakeParentFolders(path);
+  FileLock lock;
+  if (!lock.Acquire(path, &mLastStatus)) return false;
+  CFDataRef onDisk = nullptr;
+  if (!ReadAll(lock.Fd(), &onDisk)) {
+    mLastStatus = kCFURLUnknownError;
+    return false;
+  }
+  CFDataRef xml = build(onDisk, &mLastStatus);
+  CFRelease(onDisk);
+  if (!xml) {
+    if (mLastStatus == 0) mLastStatus = -108;
+    return false;
+  }
+  if (!WriteBeside(lock.Target(), xml, lock.Mode(), &mLastStatus)) {
+    CFRelease(xml);
+    return false;
+  }
+  lock.Replaced();
+  if (mXMLData) CFRelease(mXMLData);
+  mXMLData = xml;
   return true;
 }
 
 bool PropertyListFile::Save(CFArrayRef array) {
-  mLastStatus = 0;
-  if (!mURL) {
-    mLastStatus = kCFURLImproperArgumentsError;
-    return false;
-  }
-  CFDataRef xml = array ? CFPropertyListCreateXMLData(kCFAllocatorDefault, array) : nullptr;
-  if (!xml) {
+  if (!array) {
     mLastStatus = -108;
     return false;
   }
-  if (mXMLData) CFRelease(mXMLData);
-  mXMLData = xml;
-  MakeParentFolders(mURL);
-  return ReplaceFile(mURL, mXMLData, &mLastStatus);
+  return SaveUnderLock([array](CFDataRef, SInt32*) { return CFPropertyListCreateXMLData(kCFAllocatorDefault, array); });
 }
 
 // ---- supported-printer list ----
@@ -173,35 +345,43 @@ PrinterListFile::~PrinterListFile() {
 
 // ---- printer-address list ----
 
-QDXVantrelPrinterPList::QDXVantrelPrinterPList()
-    : PropertyListFile("/Library/Preferences/QDX.VantrelPrinter.plist", kCFPropertyListImmutable) {
-  if (mPropertyList && CFGetTypeID(mPropertyList) == CFArrayGetTypeID()) {
-    mList = CFArrayCreateMutableCopy(kCFAllocatorDefault, 0, static_cast<CFArrayRef>(mPropertyList));
+namespace {
+
+// The list held by a file's bytes: the array's triples, or an empty list for
+// a missing file or one that is no list. `damaged` tells that the file held
+// what the list had to drop (another root, or an incomplete last triple).
+CFMutableArrayRef ListFromXML(CFDataRef xml, CFPropertyListRef parsed, bool& damaged) {
+  damaged = false;
+  CFPropertyListRef root = parsed;
+  if (!root && xml && CFDataGetLength(xml) > 0)
+    root = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, kCFPropertyListImmutable, nullptr);
+  else if (root)
+    CFRetain(root);
+  CFMutableArrayRef list = nullptr;
+  if (root && CFGetTypeID(root) == CFArrayGetTypeID()) {
+    list = CFArrayCreateMutableCopy(kCFAllocatorDefault, 0, static_cast<CFArrayRef>(root));
     // An incomplete trailing group would put every later triple out of step.
-    if (mList) {
-      CFIndex count = CFArrayGetCount(mList);
-      mKeepCopy = count % 3 != 0;
-      while (count % 3 != 0) CFArrayRemoveValueAtIndex(mList, --count);
+    if (list) {
+      CFIndex count = CFArrayGetCount(list);
+      damaged = count % 3 != 0;
+      while (count % 3 != 0) CFArrayRemoveValueAtIndex(list, --count);
     }
   } else {
-    mList = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    list = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     // A file that is there but is no list (edited by hand) reads as empty.
-    mKeepCopy = mXMLData && CFDataGetLength(mXMLData) > 0;
+    damaged = xml && CFDataGetLength(xml) > 0;
   }
-  mListValid = mList != nullptr;
+  if (root) CFRelease(root);
+  return list;
 }
 
-QDXVantrelPrinterPList::~QDXVantrelPrinterPList() {
-  if (mList) CFRelease(mList);
-}
-
-CFIndex QDXVantrelPrinterPList::Exists(CFStringRef name, bool& found) {
+CFIndex IndexOfPrinter(CFArrayRef list, CFStringRef name, bool& found) {
   found = false;
-  if (!mList) return 0;
-  CFIndex count = CFArrayGetCount(mList);
+  if (!list) return 0;
+  CFIndex count = CFArrayGetCount(list);
   CFIndex index = 0;
   for (; index + 3 <= count; index += 3) {
-    CFTypeRef entry = CFArrayGetValueAtIndex(mList, index);
+    CFTypeRef entry = CFArrayGetValueAtIndex(list, index);
     // An entry of another type (the file is edited by hand) never matches.
     if (name && IsString(entry) &&
         CFStringCompare(static_cast<CFStringRef>(entry), name, kCFCompareCaseInsensitive) == kCFCompareEqualTo) {
@@ -211,6 +391,45 @@ CFIndex QDXVantrelPrinterPList::Exists(CFStringRef name, bool& found) {
   }
   return index;
 }
+
+// Sets a printer's address (unless null) and flag; a new printer is appended.
+void SetPrinter(CFMutableArrayRef list, CFStringRef name, CFStringRef address, bool twoWay) {
+  CFBooleanRef flag = twoWay ? kCFBooleanTrue : kCFBooleanFalse;
+  bool found = false;
+  CFIndex index = IndexOfPrinter(list, name, found);
+  if (found) {
+    if (address) CFArraySetValueAtIndex(list, index + 1, address);
+    CFArraySetValueAtIndex(list, index + 2, flag);
+  } else if (address) {
+    CFArrayAppendValue(list, name);
+    CFArrayAppendValue(list, address);
+    CFArrayAppendValue(list, flag);
+  }
+}
+
+}  // namespace
+
+QDXVantrelPrinterPList::QDXVantrelPrinterPList()
+    : PropertyListFile("/Library/Preferences/QDX.VantrelPrinter.plist", kCFPropertyListImmutable) {
+  bool damaged = false;
+  mList = ListFromXML(mXMLData, mPropertyList, damaged);
+  mListValid = mList != nullptr;
+}
+
+QDXVantrelPrinterPList::~QDXVantrelPrinterPList() {
+  ForgetChanges();
+  if (mList) CFRelease(mList);
+}
+
+void QDXVantrelPrinterPList::ForgetChanges() {
+  for (Change& c : mChanges) {
+    CFRelease(c.name);
+    if (c.address) CFRelease(c.address);
+  }
+  mChanges.clear();
+}
+
+CFIndex QDXVantrelPrinterPList::Exists(CFStringRef name, bool& found) { return IndexOfPrinter(mList, name, found); }
 
 CFTypeRef QDXVantrelPrinterPList::EntryOf(CFStringRef name, CFIndex field) {
   bool found = false;
@@ -227,23 +446,14 @@ bool QDXVantrelPrinterPList::Add(CFStringRef name, CFStringRef address, bool two
   if (!mList || !IsString(name) || !IsString(address)) return false;
   CFStringRef nameCopy = CFStringCreateCopy(kCFAllocatorDefault, name);
   CFStringRef addressCopy = CFStringCreateCopy(kCFAllocatorDefault, address);
-  bool ok = nameCopy && addressCopy;
-  if (ok) {
-    CFBooleanRef flag = twoWay ? kCFBooleanTrue : kCFBooleanFalse;
-    bool found = false;
-    CFIndex index = Exists(name, found);
-    if (found) {
-      CFArraySetValueAtIndex(mList, index + 1, addressCopy);
-      CFArraySetValueAtIndex(mList, index + 2, flag);
-    } else {
-      CFArrayAppendValue(mList, nameCopy);
-      CFArrayAppendValue(mList, addressCopy);
-      CFArrayAppendValue(mList, flag);
-    }
+  if (!nameCopy || !addressCopy) {
+    if (nameCopy) CFRelease(nameCopy);
+    if (addressCopy) CFRelease(addressCopy);
+    return false;
   }
-  if (nameCopy) CFRelease(nameCopy);
-  if (addressCopy) CFRelease(addressCopy);
-  return ok;
+  SetPrinter(mList, nameCopy, addressCopy, twoWay);
+  mChanges.push_back(Change{nameCopy, addressCopy, twoWay});  // the change owns both copies
+  return true;
 }
 
 bool QDXVantrelPrinterPList::setIPEnabled(CFStringRef name, bool on) {
@@ -251,6 +461,12 @@ bool QDXVantrelPrinterPList::setIPEnabled(CFStringRef name, bool on) {
   CFIndex index = Exists(name, found);
   if (!found) return false;
   CFArraySetValueAtIndex(mList, index + 2, on ? kCFBooleanTrue : kCFBooleanFalse);
+  // Should another program have dropped the printer meanwhile, it comes back
+  // with the address this list knows.
+  CFTypeRef address = CFArrayGetValueAtIndex(mList, index + 1);
+  CFTypeRef stored = CFArrayGetValueAtIndex(mList, index);
+  mChanges.push_back(Change{static_cast<CFStringRef>(CFRetain(stored)),
+                            IsString(address) ? static_cast<CFStringRef>(CFRetain(address)) : nullptr, on});
   return true;
 }
 
@@ -261,21 +477,28 @@ bool QDXVantrelPrinterPList::getIPEnabled(CFStringRef name) {
 
 bool QDXVantrelPrinterPList::Save() {
   if (!mList) return false;
-  // What the list could not take in is kept beside it, under the list's name
-  // followed by ".damaged", before the list replaces the file.
-  if (mKeepCopy && mXMLData) {
-    UInt8 path[4096];
-    if (!CFURLGetFileSystemRepresentation(mURL, true, path, sizeof path)) return false;
-    std::string copy = std::string(reinterpret_cast<const char*>(path)) + ".damaged";
-    CFURLRef copyURL = PathURL(copy);
-    SInt32 status = 0;
-    bool kept = copyURL && ReplaceFile(copyURL, mXMLData, &status);
-    if (copyURL) CFRelease(copyURL);
-    if (!kept) {
-      mLastStatus = status ? status : -108;
-      return false;
+  CFMutableArrayRef merged = nullptr;
+  bool saved = SaveUnderLock([&](CFDataRef onDisk, SInt32* status) -> CFDataRef {
+    // Another plug-in may have saved since this list was read: start from the
+    // file as it is now and apply only what changed here.
+    bool damaged = false;
+    merged = ListFromXML(onDisk, nullptr, damaged);
+    if (!merged) return nullptr;
+    // What the list could not take in is kept beside it, under the list's
+    // name followed by ".damaged", before the list replaces the file.
+    if (damaged) {
+      std::string path;
+      if (!PathOf(mURL, path) || !WriteBeside(path + ".damaged", onDisk, 0600, status)) return nullptr;
     }
-    mKeepCopy = false;
+    for (const Change& c : mChanges) SetPrinter(merged, c.name, c.address, c.twoWay);
+    return CFPropertyListCreateXMLData(kCFAllocatorDefault, merged);
+  });
+  if (saved) {
+    CFRelease(mList);
+    mList = merged;
+    ForgetChanges();
+  } else if (merged) {
+    CFRelease(merged);
   }
-  return PropertyListFile::Save(mList);
+  return saved;
 }

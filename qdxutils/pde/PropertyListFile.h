@@ -3,7 +3,9 @@
 // ("QDX.VantrelPrinter.plist" under the home folder's Library/Preferences).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "CoreFoundation.h"
 
@@ -23,8 +25,10 @@ class PropertyListFile {
   CFURLRef URL() const { return mURL; }
   SInt32 LastStatus() const { return mLastStatus; }
 
+  // Reads a regular file only (a link is followed to one); anything else,
+  // a dangling link included, is an error with nothing read.
   bool CreatePropertyListFromFile(CFURLRef url, CFOptionFlags mutability);
-  // Writes the array's XML text over the file; the kept property list stays.
+  // Replaces the file with the array's XML text; the kept property list stays.
   bool Save(CFArrayRef array);
 
   // The user's home folder, or empty when neither HOME nor the password
@@ -32,6 +36,13 @@ class PropertyListFile {
   static std::string HomeFolder();
 
  protected:
+  // Under an exclusive lock on the file, hands `build` the file's bytes as
+  // they are now (empty for a new file) and writes the XML text it answers
+  // beside the file, then renames it over the file. `build` answers null
+  // (with a status) to give up; the file is then left as it was.
+  bool SaveUnderLock(const std::function<CFDataRef(CFDataRef onDisk, SInt32* status)>& build);
+  static bool ReadFile(const std::string& path, CFDataRef* data, SInt32* status);
+
   CFURLRef mURL = nullptr;
   CFDataRef mXMLData = nullptr;
   CFPropertyListRef mPropertyList = nullptr;
@@ -65,15 +76,27 @@ class QDXVantrelPrinterPList : public PropertyListFile {
   bool Add(CFStringRef name, CFStringRef address, bool twoWay);
   bool setIPEnabled(CFStringRef name, bool on);
   bool getIPEnabled(CFStringRef name);
-  // Writes the whole list. A file that was no list, or held an incomplete
-  // last triple, is first kept beside it as "QDX.VantrelPrinter.plist.damaged".
+  // Applies this object's changes to the list as it is on disk now (another
+  // plug-in or process may have saved since it was read) and writes it; the
+  // object then holds the list as saved. A file that was no list, or held an
+  // incomplete last triple, is first kept beside it as
+  // "QDX.VantrelPrinter.plist.damaged".
   bool Save();
 
  private:
+  // One Add or setIPEnabled since the last Save; a null address changes only
+  // the flag.
+  struct Change {
+    CFStringRef name;     // owned
+    CFStringRef address;  // owned, or null
+    bool twoWay;
+  };
+
   // The printer's entry `field` places after its name, or null when unlisted.
   CFTypeRef EntryOf(CFStringRef name, CFIndex field);
+  void ForgetChanges();
 
   CFMutableArrayRef mList = nullptr;
   bool mListValid = false;
-  bool mKeepCopy = false;  // the file held what the list dropped
+  std::vector<Change> mChanges;
 };

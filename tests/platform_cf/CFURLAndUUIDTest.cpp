@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -79,6 +80,16 @@ TEST(CFURL, ResourcesAreWrittenAndReadWholeWithErrorCodes) {
   CFURLRef nowhere = CFURLCreateWithFileSystemPath(nullptr, CFSTR("/nonexistent-dir/x"), kCFURLPOSIXPathStyle, false);
   EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(nowhere, data, nullptr, &code));
   EXPECT_EQ(code, kCFURLResourceNotFoundError);
+
+  // A FIFO where a file is expected is refused at once, not waited on.
+  unlink(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  alarm(20);
+  CFDataRef fromFifo = reinterpret_cast<CFDataRef>(1);
+  EXPECT_FALSE(CFURLCreateDataAndPropertiesFromResource(nullptr, url, &fromFifo, nullptr, nullptr, &code));
+  alarm(0);
+  EXPECT_EQ(fromFifo, nullptr);
+  EXPECT_EQ(code, kCFURLResourceAccessViolationError);
 
   unlink(path.c_str());
   rmdir(dir);

@@ -1,12 +1,18 @@
 // The per-user printer-address list and the bundle's supported-printer list.
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +115,186 @@ TEST(PrinterAddressList, FailedWriteKeepsTheSavedListAndLinksAreKept) {
   EXPECT_TRUE(std::filesystem::is_symlink(home.ListPath()));
   QDXVantrelPrinterPList again;
   EXPECT_EQ(Text(again.Find(CFSTR("proof"))), "10.0.0.9");
+}
+
+// Runs `body` in a child process; its answer is the child's exit status.
+int InChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+CFStringRef NewName(const std::string& text) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Both plug-ins (and other processes) hold the list at once: each save
+// applies its own changes to the list as it is on disk, so none is lost.
+TEST(PrinterAddressList, ListsHeldAtOnceKeepEachOthersChanges) {
+  TempHome home;
+  WriteList(home, "<array><string>Studio</string><string>10.0.0.5</string><false/></array>");
+  QDXVantrelPrinterPList first, second;
+  EXPECT_TRUE(first.Add(CFSTR("Alpha"), CFSTR("alpha.local"), true));
+  EXPECT_TRUE(first.setIPEnabled(CFSTR("studio"), true));
+  EXPECT_TRUE(first.Add(CFSTR("Shared"), CFSTR("1.1.1.1"), false));
+  EXPECT_TRUE(second.Add(CFSTR("Beta"), CFSTR("beta.local"), false));
+  EXPECT_TRUE(second.Add(CFSTR("SHARED"), CFSTR("2.2.2.2"), true));
+  ASSERT_TRUE(first.Save());
+  ASSERT_TRUE(second.Save());
+  // The later save holds what the earlier one wrote.
+  EXPECT_EQ(Text(second.Find(CFSTR("alpha"))), "alpha.local");
+
+  QDXVantrelPrinterPList saved;
+  EXPECT_EQ(CFArrayGetCount(saved.List()), 12);
+  EXPECT_EQ(Text(saved.Find(CFSTR("Alpha"))), "alpha.local");
+  EXPECT_EQ(Text(saved.Find(CFSTR("Beta"))), "beta.local");
+  EXPECT_EQ(Text(saved.Find(CFSTR("Studio"))), "10.0.0.5");
+  EXPECT_TRUE(saved.getIPEnabled(CFSTR("Studio")));  // a flag set by one, kept through the other's save
+  // The same printer changed by both: the later save wins, the first name's case stays.
+  EXPECT_EQ(Text(saved.Find(CFSTR("shared"))), "2.2.2.2");
+  EXPECT_TRUE(saved.getIPEnabled(CFSTR("Shared")));
+  bool found = false;
+  EXPECT_EQ(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(saved.List(), saved.Exists(CFSTR("shared"), found)))),
+            "Shared");
+  // A save with nothing changed puts back what is there.
+  ASSERT_TRUE(first.Save());
+  QDXVantrelPrinterPList again;
+  EXPECT_EQ(CFArrayGetCount(again.List()), 12);
+}
+
+TEST(PrinterAddressList, ConcurrentSavesFromSeveralProcessesLoseNothing) {
+  TempHome home;
+  constexpr int kWriters = 4, kUpdates = 40;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kUpdates; ++i) {
+        QDXVantrelPrinterPList list;
+        CFStringRef name = NewName("Writer " + std::to_string(w) + " printer " + std::to_string(i));
+        if (!list.Add(name, CFSTR("10.1.1.1"), i % 2 == 0) || !list.Save()) ++failures;
+        CFRelease(name);
+      }
+      _exit(failures ? 1 : 0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a Save answered false";
+  }
+  QDXVantrelPrinterPList list;
+  EXPECT_EQ(CFArrayGetCount(list.List()), 3 * kWriters * kUpdates);
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kUpdates; i += 13) {
+      CFStringRef name = NewName("Writer " + std::to_string(w) + " printer " + std::to_string(i));
+      EXPECT_EQ(Text(list.Find(name)), "10.1.1.1") << w << " " << i;
+      EXPECT_EQ(list.getIPEnabled(name), i % 2 == 0);
+      CFRelease(name);
+    }
+  EXPECT_EQ(FolderEntries(home.Path() + "/Library/Preferences"), std::vector<std::string>{"QDX.VantrelPrinter.plist"});
+}
+
+// A folder that takes no new file (read-only, or a full disk): the save fails
+// and the list on disk stays exactly as it was, never rewritten in place.
+TEST(PrinterAddressList, NoRoomBesideTheListMeansNoSaveAndNoChange) {
+  const char* kList = "<array><string>Studio</string><string>10.0.0.5</string><true/></array>";
+  for (bool listExists : {true, false}) {
+    TempHome home;
+    const std::string prefs = home.Path() + "/Library/Preferences";
+    if (listExists) {
+      WriteList(home, kList);
+      chmod(home.ListPath().c_str(), 0666);  // the file itself could be written
+    } else {
+      std::filesystem::create_directories(prefs);
+    }
+    const std::string before = listExists ? ReadText(home.ListPath()) : "";
+    for (const std::string& folder : {home.Path(), home.Path() + "/Library"}) chmod(folder.c_str(), 0755);
+    chmod(prefs.c_str(), 0555);
+    int answer = InChild([] {
+      // The superuser may write anywhere: take the rights of an ordinary user.
+      if (geteuid() == 0 && setuid(65534) != 0) return 3;
+      QDXVantrelPrinterPList list;
+      if (!list.Add(CFSTR("Proof"), CFSTR("10.0.0.9"), false)) return 4;
+      if (list.Save()) return 1;
+      return list.LastStatus() != 0 ? 0 : 2;
+    });
+    chmod(prefs.c_str(), 0755);
+    EXPECT_EQ(answer, 0) << (listExists ? "existing list" : "no list yet") << ": 1 saved, 2 no status";
+    if (listExists) {
+      EXPECT_EQ(ReadText(home.ListPath()), before);
+      EXPECT_EQ(FolderEntries(prefs), std::vector<std::string>{"QDX.VantrelPrinter.plist"});
+    } else {
+      EXPECT_TRUE(FolderEntries(prefs).empty());
+    }
+  }
+}
+
+// Only a regular file is read or replaced; a link is followed only to one.
+// Anything else is an error, and the save leaves it as it was.
+TEST(PrinterAddressList, OnlyRegularFilesAreReadOrReplaced) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& list, const std::string& aside)> make;  // false: cannot be set up here
+  } cases[] = {
+      {"FIFO", [](const std::string& list, const std::string&) { return mkfifo(list.c_str(), 0644) == 0; }},
+      {"link to a FIFO",
+       [](const std::string& list, const std::string& aside) {
+         return mkfifo(aside.c_str(), 0644) == 0 && symlink(aside.c_str(), list.c_str()) == 0;
+       }},
+      {"link to a device node",
+       [](const std::string& list, const std::string& aside) {
+         return mknod(aside.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && symlink(aside.c_str(), list.c_str()) == 0;
+       }},
+      {"dangling link",
+       [](const std::string& list, const std::string& aside) { return symlink(aside.c_str(), list.c_str()) == 0; }},
+      {"folder", [](const std::string& list, const std::string&) { return mkdir(list.c_str(), 0755) == 0; }},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    const std::string prefs = home.Path() + "/Library/Preferences";
+    std::filesystem::create_directories(prefs);
+    const std::string aside = home.Path() + "/aside";
+    if (!c.make(home.ListPath(), aside)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
+      continue;
+    }
+    struct stat listBefore {}, asideBefore {};
+    ASSERT_EQ(lstat(home.ListPath().c_str(), &listBefore), 0);
+    const bool asideExists = lstat(aside.c_str(), &asideBefore) == 0;
+    alarm(20);  // a read that blocks fails the test instead of hanging it
+    {
+      QDXVantrelPrinterPList list;
+      EXPECT_NE(list.LastStatus(), 0) << c.name;
+      EXPECT_EQ(CFArrayGetCount(list.List()), 0) << c.name;
+      EXPECT_TRUE(list.Add(CFSTR("Proof"), CFSTR("10.0.0.9"), false)) << c.name;
+      EXPECT_FALSE(list.Save()) << c.name;
+      EXPECT_NE(list.LastStatus(), 0) << c.name;
+    }
+    alarm(0);
+    struct stat listAfter {}, asideAfter {};
+    ASSERT_EQ(lstat(home.ListPath().c_str(), &listAfter), 0) << c.name;
+    EXPECT_EQ(listAfter.st_ino, listBefore.st_ino) << c.name;
+    EXPECT_EQ(listAfter.st_mode, listBefore.st_mode) << c.name;
+    EXPECT_EQ(lstat(aside.c_str(), &asideAfter) == 0, asideExists) << c.name;
+    if (asideExists) {
+      EXPECT_EQ(asideAfter.st_ino, asideBefore.st_ino) << c.name;
+      EXPECT_EQ(asideAfter.st_mode, asideBefore.st_mode) << c.name;
+    }
+    EXPECT_EQ(FolderEntries(prefs), std::vector<std::string>{"QDX.VantrelPrinter.plist"}) << c.name;
+  }
 }
 
 TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
