@@ -182,11 +182,11 @@ CFStringRef TextConverter::ConvertThroughUnicode(const char* bytes, size_t lengt
   if (status != noErr) TECClearConverterContextInfo(mToUnicodeConverter);
   CFStringRef result = nullptr;
   if (status == noErr && read == length) {
-    ByteCount total = written + flushed;
-    // The converter's output is UTF-16 in the machine's byte order.
-    std::vector<UniChar> chars(total / 2);
-    memcpy(chars.data(), out, chars.size() * sizeof(UniChar));
-    result = CFStringCreateWithCharacters(kCFAllocatorDefault, chars.data(), static_cast<CFIndex>(chars.size()));
+    // The converter's output is UTF-16 in the machine's byte order, in a
+    // block malloc aligned for it. A text may convert to no characters.
+    const CFIndex count = static_cast<CFIndex>((written + flushed) / sizeof(UniChar));
+    result = count > 0 ? CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<const UniChar*>(out), count)
+                       : EmptyPlatformString();
   }
   free(out);
   return result;

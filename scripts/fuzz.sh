@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a short, bounded
-# time on a seed corpus made of the sample printers and the records saved from
-# them. A crash, a leak, an out-of-memory or a timeout fails the script; the
-# input that caused it is kept under build/fuzz/artifacts/.
+# time on a seed corpus made of the sample printers, the inputs under
+# fuzz/seeds/ and the records saved from them. A crash, a leak, an
+# out-of-memory or a timeout fails the script; the input that caused it is
+# kept under build/fuzz/artifacts/.
 #   QDX_FUZZ_SECONDS  run time of each target (default 45)
 #   QDX_FUZZ_JOBS     build jobs (default 4)
 #   QDX_FUZZ_BUILD    build directory (default build/fuzz)
@@ -25,6 +26,8 @@ artifacts=$build/artifacts
 mkdir -p "$artifacts" "$work/parse" "$work/record" "$work/tmp"
 
 cp samples/ppd/*.ppd "$work/parse/"
+# Inputs that once found a fault stay in the corpus.
+cp fuzz/seeds/parse/* "$work/parse/"
 "$build/fuzz/fuzz_seed_records" "$work/record" samples/ppd/*.ppd
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"

@@ -169,6 +169,9 @@ TEST(TextConverterEncodings, PPDStringToPlatformString) {
   // A decoded zero byte ends the text.
   EXPECT_EQ(FromPPD("ISOLatin1", "ab<00>cd"), u"ab");
   EXPECT_EQ(FromPPD("ISOLatin1", "a<41"), u"a<41");
+  // Text that converts to no characters, also on the way through Unicode.
+  for (const char* encoding : {"ISOLatin1", "ISOLatin2", "ISOLatin5", "JIS83-RKSJ", "Klingon"})
+    for (const char* text : {"", "<00>", "<00>x"}) EXPECT_EQ(FromPPD(encoding, text), u"") << encoding << text;
 
   unsigned long latin1 = 0x201;
   TextConverter tc(latin1, 0);
