@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "CString.h"
@@ -262,8 +264,77 @@ TEST_F(GroupListTest, ScopedModeIsPutBack) {
   EXPECT_EQ(PPDXDisplayOptions::Get(), 1u);
 }
 
-// Records with damaged items under every key the lists and elements read:
-// rebuilding never crashes, and whatever comes back is usable.
+// Records with damaged items under every key the lists and elements read.
+// Whatever the damage, the rebuild follows the record: one page per counted
+// id, one group per counted id that holds a marker (of the first kind found),
+// each with the keyword and visibility the record gives; and what comes back
+// saves a record that rebuilds the same.
+namespace {
+
+struct SavedElement {
+  std::string keyword;  // empty when the record gives none
+  int visible;          // -1 when the record gives no 4-byte value
+  int kind;             // groups: 0 plain, 1 roll-down, 2 scroll pane
+  bool operator==(const SavedElement& o) const {
+    return keyword == o.keyword && visible == o.visible && kind == o.kind;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const SavedElement& e) {
+  return os << "{'" << e.keyword << "', " << e.visible << ", " << e.kind << "}";
+}
+
+bool Has(Settings& settings, uint32_t tag, long id, long* size = nullptr) {
+  long n = 0;
+  if (settings.Get(tag, id, nullptr, n, false) != noErr) return false;
+  if (size) *size = n;
+  return true;
+}
+
+// What the record says, read item by item without the lists' code.
+std::vector<SavedElement> Expected(Settings& settings, uint32_t countTag, long countID, long firstID,
+                                   bool groups) {
+  std::vector<SavedElement> out;
+  long size = 0;
+  int32_t count = 0;
+  if (!Has(settings, countTag, countID, &size) || size != 4) return out;
+  settings.Get(countTag, countID, &count, size, false);
+  for (long id = firstID; id < firstID + count; ++id) {
+    SavedElement e{"", -1, 0};
+    if (groups) {
+      if (Has(settings, kGroupMarkerTag, id)) e.kind = 0;
+      else if (Has(settings, kRollDownMarkerTag, id)) e.kind = 1;
+      else if (Has(settings, kScrollPaneMarkerTag, id)) e.kind = 2;
+      else continue;
+    }
+    if (Has(settings, kKeywordTag, id, &size) && size > 0) {
+      std::string text(size_t(size), '\0');
+      settings.Get(kKeywordTag, id, text.data(), size, false);
+      e.keyword = text;
+    }
+    if (Has(settings, kVisibleTag, id, &size) && size == 4) {
+      uint32_t v = 0;
+      settings.Get(kVisibleTag, id, &v, size, false);
+      e.visible = v != 0;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+int KindOf(PPDXElement* e) {
+  if (dynamic_cast<PPDXScrollPane*>(e)) return 2;
+  return dynamic_cast<PPDXRollDown*>(e) ? 1 : 0;
+}
+
+SavedElement Rebuilt(PPDXElement* e, Settings& settings, long id) {
+  long size = 0;
+  bool saidVisible = Has(settings, kVisibleTag, id, &size) && size == 4;
+  return {e->Keyword() ? e->Keyword() : "", saidVisible ? int(e->IsVisible()) : -1, KindOf(e)};
+}
+
+}  // namespace
+
 TEST_F(GroupListTest, DamagedRecordsRebuildSafely) {
   const uint32_t tags[] = {kKeywordTag,     kTranslationTag,    kVisibleTag,          kParentNameTag,
                            kShowInPrintPropTag, kShowInAppTag, kGroupMarkerTag, kRollDownMarkerTag,
@@ -273,7 +344,10 @@ TEST_F(GroupListTest, DamagedRecordsRebuildSafely) {
     seed = seed * 1103515245u + 12345u;
     return seed >> 8;
   };
+  PPDXDisplayOptions::Set(3);
+  long groupsSeen = 0, pagesSeen = 0;
   for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
     Settings settings;
     for (int i = 0; i < 12; ++i) {
       uint32_t tag = tags[next() % (sizeof tags / sizeof tags[0])];
@@ -282,7 +356,9 @@ TEST_F(GroupListTest, DamagedRecordsRebuildSafely) {
       if (tag == kPageCountTag) id = kPageCountID;
       unsigned char bytes[16];
       long size = long(next() % sizeof bytes);
-      for (long b = 0; b < size; ++b) bytes[b] = (unsigned char)next();
+      // Keywords and parent names are texts: letters, so they read back as written.
+      const bool text = tag == kKeywordTag || tag == kParentNameTag;
+      for (long b = 0; b < size; ++b) bytes[b] = (unsigned char)(text ? 'a' + next() % 26 : next());
       if (tag == kGroupCountTag || tag == kPageCountTag) {
         int32_t count = int32_t(next() % 8);
         settings.Add(tag, id, &count, 4);
@@ -290,20 +366,71 @@ TEST_F(GroupListTest, DamagedRecordsRebuildSafely) {
         settings.Add(tag, id, bytes, size);
       }
     }
+    const long items = settings.Count();
+    auto fits = [&](std::vector<SavedElement> v, uint32_t tag, long countID) {
+      long size = 4;
+      int32_t count = 0;
+      // A count above the items present is refused, not followed.
+      if (settings.Get(tag, countID, &count, size, false) == noErr && count > items) v.clear();
+      return v;
+    };
+    const auto wantGroups = fits(Expected(settings, kGroupCountTag, kGroupCountID, kFirstGroupID, true),
+                                 kGroupCountTag, kGroupCountID);
+    const auto wantPages = fits(Expected(settings, kPageCountTag, kPageCountID, kFirstPageID, false),
+                                kPageCountTag, kPageCountID);
+
     PPDXGroups groups(settings);
     PPDXProperties pages(settings);
-    PPDXDisplayOptions::Set(3);
-    for (PPDXGroup* g = groups.First(); g; g = groups.Next()) {
-      g->UserName();
-      Settings again;
-      g->Save(again, 4001);
-      delete g;
+    std::vector<PPDXGroup*> gotGroups;
+    for (PPDXGroup* g = groups.First(); g; g = groups.Next()) gotGroups.push_back(g);
+    std::vector<PPDXProperty*> gotPages;
+    for (PPDXProperty* p = pages.First(); p; p = pages.Next()) gotPages.push_back(p);
+
+    // Group i of the walk came from the i-th counted id that holds a marker.
+    std::vector<SavedElement> groupsAsRead;
+    for (long id = kFirstGroupID, i = 0; i < long(gotGroups.size()); ++id) {
+      if (!Has(settings, kGroupMarkerTag, id) && !Has(settings, kRollDownMarkerTag, id) &&
+          !Has(settings, kScrollPaneMarkerTag, id))
+        continue;
+      groupsAsRead.push_back(Rebuilt(gotGroups[size_t(i++)], settings, id));
     }
-    for (PPDXProperty* p = pages.First(); p; p = pages.Next()) {
-      p->UserName();
+    std::vector<SavedElement> pagesAsRead;
+    for (size_t i = 0; i < gotPages.size(); ++i)
+      pagesAsRead.push_back(Rebuilt(gotPages[i], settings, kFirstPageID + long(i)));
+    EXPECT_EQ(groupsAsRead, wantGroups);
+    EXPECT_EQ(pagesAsRead, wantPages);
+    EXPECT_EQ(groups.Count(), long(wantGroups.size()));
+    groupsSeen += long(gotGroups.size());
+    pagesSeen += long(gotPages.size());
+
+    // Saved again and rebuilt, the lists come back the same.
+    Settings again;
+    groups.Save(again);
+    pages.Save(again);
+    PPDXGroups groups2(again);
+    PPDXProperties pages2(again);
+    std::vector<PPDXGroup*> second;
+    for (PPDXGroup* g = groups2.First(); g; g = groups2.Next()) second.push_back(g);
+    ASSERT_EQ(second.size(), gotGroups.size());
+    for (size_t i = 0; i < second.size(); ++i) {
+      EXPECT_STREQ(second[i]->Keyword(), gotGroups[i]->Keyword());
+      EXPECT_EQ(second[i]->IsVisible(), gotGroups[i]->IsVisible());
+      EXPECT_EQ(KindOf(second[i]), KindOf(gotGroups[i]));
+      delete second[i];
+    }
+    long pages2Count = 0;
+    for (PPDXProperty* p = pages2.First(); p; p = pages2.Next(), ++pages2Count) {
+      EXPECT_STREQ(p->Keyword(), gotPages[size_t(pages2Count)]->Keyword());
       delete p;
     }
+    EXPECT_EQ(pages2Count, long(gotPages.size()));
+
+    for (PPDXGroup* g : gotGroups) g->UserName(), delete g;
+    for (PPDXProperty* p : gotPages) p->UserName(), delete p;
   }
+  // The rounds did make elements, so the comparisons above compared something.
+  EXPECT_GT(groupsSeen, 20);
+  EXPECT_GT(pagesSeen, 20);
 }
 
 // A record written on a machine of the other byte order: every number read
