@@ -62,7 +62,7 @@ inline uint64_t BreakBytes(uint64_t w) {
 
 }  // namespace
 
-inline bool PPDStream::TakeLine(char* line) {
+inline bool PPDStream::TakeLine(char* line, size_t limit) {
   mEndedInCR = false;
   const char* const cur = mCurrent;
   const size_t left = size_t(mEnd - cur);
@@ -71,8 +71,8 @@ inline bool PPDStream::TakeLine(char* line) {
     mStatus = kEndOfFile;
     return false;
   }
-  // One byte past the longest line: a break right after 255 bytes still ends it.
-  const size_t window = left <= kMaxLine ? left : kMaxLine + 1;
+  // One byte past the longest line: a break right after `limit` bytes still ends it.
+  const size_t window = left <= limit ? left : limit + 1;
   size_t i = 0;
   bool found = false;
 #if defined(__SSE2__)
@@ -91,7 +91,7 @@ inline bool PPDStream::TakeLine(char* line) {
 #endif
   if constexpr (std::endian::native == std::endian::little) {
     // Whole words that lie inside the window (and so inside `line`, which
-    // holds 256 bytes); bytes copied after the break are cut off by the NUL.
+    // holds `limit` + 1 bytes); bytes copied after the break are cut off by the NUL.
     for (; !found && i + 8 <= window; i += 8) {
       uint64_t w;
       memcpy(&w, cur + i, 8);
@@ -114,13 +114,13 @@ inline bool PPDStream::TakeLine(char* line) {
     }
   }
   if (!found) {
-    // No break: the rest of the range, or the first 255 bytes of a longer
-    // line (its rest comes with the next call).
-    const size_t n = window > kMaxLine ? kMaxLine : window;
+    // No break: the rest of the range, or the first `limit` bytes of a
+    // longer line (its rest comes with the next call).
+    const size_t n = window > limit ? limit : window;
     line[n] = '\0';
     mCurrent = cur + n;
     // The range ran out before a line break: this was the last of the bytes.
-    mStatus = left <= kMaxLine ? kEndOfFile : kGood;
+    mStatus = left <= limit ? kEndOfFile : kGood;
     return false;
   }
   mStatus = kGood;
@@ -135,7 +135,7 @@ inline bool PPDStream::TakeLine(char* line) {
   return true;
 }
 
-bool PPDStream::GetLine(char* line) { return TakeLine(line); }
+bool PPDStream::GetLine(char* line) { return TakeLine(line, kMaxLine); }
 
 PPDFileStream::PPDFileStream(PPDFile* file, bool chunked)
     : mBuffer(nullptr), mTemporary(false), mChunked(chunked), mFile(file), mReadFailed(false) {
@@ -200,7 +200,7 @@ bool PPDFileStream::GetLine(char* line) {
     mStatus = kBad;
     return false;
   }
-  const bool complete = TakeLine(line);
+  const bool complete = TakeLine(line, kMaxLine);
   if (!mChunked) return complete;
   if (complete) {
     // A CR that closed the chunk may have its LF at the start of the next.
@@ -222,19 +222,20 @@ bool PPDFileStream::FixLine(char* line) {
     mStatus = kBad;
     return false;
   }
+  // The line goes on in the new chunk, within the same 255 bytes a line in
+  // one piece has: where the boundary falls must not decide whether a line
+  // is too long. A longer line gives its first 255 bytes and false, and the
+  // rest follows with the next call, as it would away from a boundary.
+  const size_t have = strlen(line);
   char rest[kMaxLine + 1];
-  bool complete = TakeLine(rest);
+  bool complete = TakeLine(rest, have < kMaxLine ? kMaxLine - have : 0);
   if (complete && mEndedInCR) {
     Setup();
     if (!mReadFailed && !AtEnd() && *mCurrent == '\n') ++mCurrent;
     if (!mReadFailed) mStatus = kGood;
     mEndedInCR = false;
   }
-  // The bytes after the boundary belong to this line whether or not a break
-  // follows them: dropping them would lose text.
-  size_t have = strlen(line);
-  size_t more = strlen(rest);
-  if (have + more > 2 * kMaxLine) more = 2 * kMaxLine - have;
+  const size_t more = strlen(rest);
   memcpy(line + have, rest, more);
   line[have + more] = '\0';
   if (mReadFailed) mStatus = kBad;

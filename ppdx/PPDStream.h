@@ -2,6 +2,8 @@
 // that fills that range from a PPD file, whole or in 10000-byte chunks.
 #pragma once
 
+#include <cstddef>
+
 #include "MacTypes.h"
 
 class PPDFile;
@@ -20,8 +22,10 @@ class PPDStream {
   void Setup(const char* data, long size);
 
   bool GetChar(char& c);
-  // The next byte, or -1 at the end.
+  // The next byte, or -1 at the end. A byte 0xFF reads as -1 too: ask
+  // AtEnd() whether any bytes are left.
   signed char PeekChar() const;
+  bool AtEnd() const { return mCurrent >= mEnd; }
   void SkipWhiteSpace();
   // `line` holds 256 bytes. True when a line break ended the line; false at
   // the end of the range or after 255 bytes without one (the rest follows).
@@ -33,10 +37,10 @@ class PPDStream {
   bool EndOfFile() const { return mStatus == kEndOfFile; }
 
  protected:
-  bool AtEnd() const { return mCurrent >= mEnd; }
   // The line reader proper, shared by both streams' GetLine: one pass that
-  // copies the line a block at a time and stops at its first CR or LF.
-  bool TakeLine(char* line);
+  // copies the line a block at a time and stops at its first CR or LF, or
+  // after `limit` bytes (`line` holds `limit` + 1).
+  bool TakeLine(char* line, size_t limit);
 
   // True when the line ended in CR at the very end of the range.
   bool mEndedInCR = false;
@@ -56,10 +60,10 @@ class PPDFileStream : public PPDStream {
 
   // Reads the next chunk.
   void Setup();
-  // `line` holds 511 bytes: a line cut by a chunk boundary comes back whole
-  // (up to 255 bytes from each side). Bytes after the boundary are kept even
-  // when no break follows them within 255 bytes; the result is then false.
-  // A CR closing one chunk and its LF opening the next make one break.
+  // `line` holds 256 bytes. A line cut by a chunk boundary comes back whole,
+  // with the results a reading in one piece gives: a line of more than 255
+  // bytes gives its first 255 and false, then the rest. A CR closing one
+  // chunk and its LF opening the next make one break.
   // After a failed open or read the stream stays bad.
   bool GetLine(char* line) override;
   bool FixLine(char* line);

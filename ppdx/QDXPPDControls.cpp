@@ -92,7 +92,7 @@ PPDXErrorObj* QDXPPD::ParseControl(PPDStream& line) {
 
   PointerList flags;
   char word[kTokenSize];
-  while (line.PeekChar() != -1) {
+  while (!line.AtEnd()) {
     if (NextToken(line, word, kFlagDelimiters, true) && word[0] != '\0') {
       flags.PushBack(new CString(word));
     }
@@ -220,7 +220,7 @@ BlockEnd WalkBlock(PPDX& doc, Read read, Take take) {
     if (!read(line)) return BlockEnd::kEndOfFile;
     PPDStream ls(line, static_cast<long>(std::strlen(line)));
     char token[kTokenSize];
-    while (ls.PeekChar() != -1) {
+    while (!ls.AtEnd()) {
       if (!doc.NextToken(ls, token, ":", true) || token[0] == '\0') continue;
       if (IsBlockEnd(token)) return BlockEnd::kMarker;
       // The tokens after it are looked at too and normally match nothing.
@@ -458,7 +458,7 @@ PPDXErrorObj* QDXPPD::MakeJobNote(PPDStream& line, const char* blockKey, Pointer
   long minLength = 0;
   uint32_t bits = 0;
   const int allowed = AllowedJobNoteFlags(GetExtensions());
-  while (line.PeekChar() != -1) {
+  while (!line.AtEnd()) {
     if (!NextToken(line, word, kFlagDelimiters, true) || word[0] == '\0') continue;
     const char* name = word;
     if (inBlock && StartsWith(word, "MinLength") && word[9] != '\0') {

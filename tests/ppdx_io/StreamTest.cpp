@@ -193,7 +193,7 @@ TEST(PPDFileStreamChunks, LinesCutByTheChunkBoundaryComeBackWhole) {
       {"break is the first byte after", 30, "\n", 30},
       {"CR LF split by the boundary", 31, "\r\n", 30},
       {"CR only", 20, "\r", 60},
-      {"255 on each side", 255, "\n", 510},
+      {"255 in all", 200, "\n", 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +213,29 @@ TEST(PPDFileStreamChunks, LinesCutByTheChunkBoundaryComeBackWhole) {
     expected.push_back({cut, true});
     expected.push_back({"*End: x", true});
     EXPECT_EQ(FileLines(text, true), expected);
-    EXPECT_EQ(FileLines(text, false), c.length <= 255 ? expected : FileLines(text, false));
+    EXPECT_EQ(FileLines(text, false), expected);
+  }
+}
+
+// Where the chunk boundary falls changes nothing: read in chunks, a file gives
+// the lines and results that a reading in one piece gives, lines over 255
+// bytes included (their first 255 bytes with false, then the rest).
+TEST(PPDFileStreamChunks, ChunkBoundaryChangesNoLineAndNoResult) {
+  const long chunk = PPDFileStream::kChunkSize;
+  for (const char* brk : {"\n", "\r\n", "\r"}) {
+    for (long length : {254L, 255L, 256L, 300L, 509L, 510L, 600L}) {
+      for (long before : {1L, 2L, 45L, 200L, 254L, 255L, 256L, 299L, 300L, 301L, 509L, 510L, 511L, 5000L}) {
+        SCOPED_TRACE(testing::Message() << "break " << testing::PrintToString(std::string(brk)) << ", line of "
+                                        << length << " starting " << before << " before the boundary");
+        std::string text;
+        while (long(text.size()) + 20 < chunk - before) text += "*K" + std::to_string(text.size()) + ": v" + brk;
+        text += std::string(size_t(chunk - before - long(text.size()) - long(std::strlen(brk))), 'p') + brk;
+        ASSERT_EQ(long(text.size()), chunk - before);
+        for (long i = 0; i < length; ++i) text += char('A' + i % 26);
+        text += std::string(brk) + "*End: x" + brk;
+        ASSERT_EQ(FileLines(text, true), MemoryLines(text));
+      }
+    }
   }
 }
 

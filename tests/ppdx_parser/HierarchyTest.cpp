@@ -177,6 +177,36 @@ TEST_F(ParserTest, ControlKindsAreMadeFromTheirDeclarations) {
   for (const char* k : {"*B", "*P", "*R"}) EXPECT_NE(doc->GetKeywordTable()->Lookup(k), nullptr);
 }
 
+// A byte 0xFF is a character of the line like any other (Mac Roman and the
+// Latin encodings use it), also right after a delimiter: the word loops of
+// flags, pages, group names and job notes go on past it.
+TEST_F(ParserTest, ByteFFAfterADelimiterIsAnOrdinaryCharacter) {
+  auto doc = Parse(std::string(kHead) +
+                       "*%QDXPropPage Shown/Shown:\xFF|True\n"
+                       "*%QDXGroupName Named/Named:\xFF|True\n"
+                       "*%QDXFlags *B: \"Setup|\xFFx|Command\"\n*%QDXGroup *B: RD\n"
+                       "*OpenUI *B/Bool: Boolean\n*DefaultB: True\n*B True/Yes: \"t\"\n"
+                       "*B False/No: \"f\"\n*CloseUI: *B\n"
+                       "*%QDXJobNote *K/Account: 8|\xFFx|Numeric\n",
+                   kParseOrphans);  // pages and names not marked visible are dropped
+  EXPECT_TRUE(ParseErrors(*doc).empty());
+  PPDXProperty* page = doc->GetProperties()->Find("Shown", true);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->IsVisible());
+  PPDXGroup* named = doc->GetGroups()->Find("Named", true);
+  ASSERT_NE(named, nullptr);
+  EXPECT_TRUE(named->IsVisible());
+
+  PPDXBooleanControl* b = doc->GetControls()->FindBoolean("*B", true);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->ControlFlagCount(), 3);
+  EXPECT_TRUE(b->IsSetup());
+  EXPECT_TRUE(b->IsCommand());
+  PPDXJobNote* k = doc->GetControls()->FindJobNote("*K", true);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->Flags(), 0x2u);  // "Numeric", after the word that begins with 0xFF
+}
+
 struct MinLengthCase {
   const char* word;
   long minLength;

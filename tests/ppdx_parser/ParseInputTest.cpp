@@ -59,6 +59,28 @@ TEST_F(ParserTest, LineLongerThan255CharactersStopsTheParseWithAFatalError) {
   EXPECT_FALSE(doc->IsValidPPD());
 }
 
+// Whether a line is too long must not depend on where the file reader's
+// chunks happen to end: cut by the boundary or not, the line over 255
+// characters stops the parse the same way.
+TEST_F(ParserTest, LongLineStopsTheParseWhereverTheChunkBoundaryFalls) {
+  const long chunk = 10000;
+  const std::string longLine = "*Garbage: \"" + std::string(288, 'x') + "\"\n";  // 300 and the break
+  for (long before : {5000L, 301L, 300L, 256L, 255L, 150L, 12L, 1L, 0L}) {
+    SCOPED_TRACE(before);  // where the line starts, before the boundary
+    std::string text = std::string(kHead) + BooleanBlock("Before");
+    const std::string filler = "*% filler\n";
+    while (long(text.size() + filler.size()) + 3 < chunk - before) text += filler;
+    text += "*%" + std::string(size_t(chunk - before - long(text.size()) - 3), '%') + "\n";
+    ASSERT_EQ(long(text.size()), chunk - before);
+    text += longLine + BooleanBlock("After");
+    auto doc = Parse(text);
+    EXPECT_TRUE(HasControl(*doc, "*Before"));
+    EXPECT_FALSE(HasControl(*doc, "*After"));
+    EXPECT_EQ(ParseErrors(*doc), (std::vector<ErrorRec>{{18, true, "*Garbage"}}));
+    EXPECT_FALSE(doc->IsValidPPD());
+  }
+}
+
 // A read that fails part way must not leave a document that passes as
 // complete with only the first part of its options.
 TEST_F(ParserTest, FailedReadPartWayStopsTheParseWithAFatalError) {
@@ -259,6 +281,10 @@ std::vector<BadInput> BadInputs() {
            Body() + "*%QDXFlags *P: \"\"\n*%QDXGroup *P: RD\n"
            "*OpenUI *P/<E9><FF>\xE9\xFF: PickOne\n*DefaultP: A\n*P A/\xC3\x28<41: \"\"\n"
            "*CloseUI: *P\n"},
+      // Found by the parse fuzz target: a translation that converts to no
+      // characters through the converter to Unicode.
+      {"TranslationOfNoCharacters",
+       "\n*LanguageVersion:E\n*LanguageEncoding ISOLatin2\n*%QDXFlags *\n*OpenUI e: \r"},
       {"StandardContentOfAnotherMaker",
        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.2\"\n"
        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"ACME1.PPD\"\n"
