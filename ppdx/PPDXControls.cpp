@@ -248,6 +248,10 @@ SavedKind FindSavedKind(Settings& settings, long id) {
 
 }  // namespace
 
+bool PPDXControls::SavedControlAt(Settings& settings, long id) {
+  return FindSavedKind(settings, id) != SavedKind::kNone;
+}
+
 void PPDXControls::Rebuild(Settings& settings) {
   // Every saved control holds at least its marker, so a count above the
   // items present is damage; reading it would loop over ids that cannot

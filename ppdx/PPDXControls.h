@@ -108,6 +108,10 @@ class PPDXControls {
   // hold (-50), or an allocation failure (-108).
   OSStatus LastError() const { return mLastError; }
 
+  // Whether the record holds a control the rebuild makes under `id` (the
+  // marker of one of the kinds).
+  static bool SavedControlAt(Settings& settings, long id);
+
   // Every control held, in the order of adding, for owners that walk them
   // without the display filter (to delete them, for one).
   const PointerList& AllControls() const { return mAll; }

@@ -391,15 +391,57 @@ void QDXPPD::Parse() {
   mKeywordTable->EndInsertion();
 }
 
-PPDXErrorObj* QDXPPD::TestPPDFile(PPDStream& stream, const char* firstToken) {
-  if (firstToken && std::strcmp(firstToken, "*PPD-Adobe") == 0) {
-    char version[kTokenSize];
-    if (GetQuotedString(stream, version, kTokenSize) > 0 && std::strcmp(version, "4.3") == 0) {
-      SetValidPPD(true);
-      return nullptr;
-    }
+namespace {
+
+// Reads the header keywords of a file as the base of a parsed document
+// does, so that each text is exactly what the parse keeps.
+class HeaderTexts : public PPDX {
+ public:
+  void Parse() override {}
+  const char* Name() const { return PCFileName(); }
+  const char* Version() const { return FileVersion(); }
+};
+
+bool SameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// The header test: the first token and the version that follows it.
+bool IsHeader(PPDX& reader, PPDStream& stream, const char* firstToken) {
+  if (!firstToken || std::strcmp(firstToken, "*PPD-Adobe") != 0) return false;
+  char version[kTokenSize];
+  return reader.GetQuotedString(stream, version, kTokenSize) > 0 && std::strcmp(version, "4.3") == 0;
+}
+
+}  // namespace
+
+bool QDXPPD::HeaderMatchesFile(PPDFile& file) {
+  ParseLineSource stream(&file);
+  if (stream.Bad()) return false;
+  HeaderTexts header;
+  header.SetLineSource(&stream);
+  // The steps of the main loop that reach these two keywords: the header
+  // line (a failed test parses nothing), then every line up to one the
+  // stream cannot deliver, each keyword's value read by the same reader
+  // (which may take following lines), the last value kept.
+  char token[kTokenSize];
+  bool headerGood = true;
+  if (header.NextToken(stream, token, " \t:", true)) headerGood = IsHeader(header, stream, token);
+  char line[kLineSize];
+  while (headerGood && stream.GetLine(line)) {
+    PPDStream ls(line, static_cast<long>(std::strlen(line)));
+    char keyword[kTokenSize];
+    if (!header.NextToken(ls, keyword, " \t:", true)) continue;
+    if (std::strcmp(keyword, "*PCFileName") == 0 || std::strcmp(keyword, "*FileVersion") == 0)
+      header.ParsePSKeywords(ls, keyword);
   }
-  return NewError(28, nullptr, true);
+  header.SetLineSource(nullptr);
+  if (stream.ReadFailed()) return false;
+  return SameText(header.Name(), PCFileName()) && SameText(header.Version(), FileVersion());
+}
+
+PPDXErrorObj* QDXPPD::TestPPDFile(PPDStream& stream, const char* firstToken) {
+  if (!IsHeader(*this, stream, firstToken)) return NewError(28, nullptr, true);
+  SetValidPPD(true);
+  return nullptr;
 }
 
 PPDXErrorObj* QDXPPD::ParsePSKeywords(PPDStream& line, const char* keyword) {
@@ -448,7 +490,7 @@ namespace {
 template <typename Take>
 void ForEachWord(PPDX& doc, PPDStream& s, const char* delimiters, Take take) {
   char word[kTokenSize];
-  while (s.PeekChar() != -1) {
+  while (!s.AtEnd()) {
     if (!doc.NextToken(s, word, delimiters, true)) continue;
     if (word[0] != '\0') take(word);
   }

@@ -261,6 +261,10 @@ class QDXPPD : public PPDX {
   // Rebuild from a record: whether the record's header belongs to the
   // current PPD file, and the undoing of a model rebuilt from a damaged one.
   bool RecordFitsFile(Settings& settings, CFURLRef ppd);
+  // Whether this document's "*PCFileName" and "*FileVersion" are those a
+  // parse of `file` keeps; a text that is absent or empty on both sides
+  // matches. The file is read once.
+  bool HeaderMatchesFile(PPDFile& file);
   bool RecordComplete(Settings& settings);
   void DiscardModel();
 };

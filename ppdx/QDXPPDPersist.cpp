@@ -26,9 +26,6 @@ using namespace PPDXTags;
 
 namespace {
 
-constexpr size_t kLineSize = 511;
-constexpr size_t kTokenSize = 256;
-
 // A dialect text as the parse left it: an item that is there but empty comes
 // back as an empty text, not as none.
 CString* ReadDialectText(Settings& settings, long id) {
@@ -77,44 +74,8 @@ bool QDXPPD::RecordFitsFile(Settings& settings, CFURLRef ppd) {
   // The base keeps a file only when the record names one; it is then the
   // file of the URL.
   if (!mPPDFile || !ppd) return false;
-  const char* savedName = PCFileName();
-  const char* savedVersion = FileVersion();
-  if (!savedName || !savedVersion) return false;
-
-  // The two keywords of the current file, read as the parser reads them,
-  // each where it first appears; the scan ends as soon as both are known.
   PPDFile file(ppd);
-  PPDFileStream stream(&file, true);
-  if (stream.Bad()) return false;
-  std::string name, version;
-  bool haveName = false, haveVersion = false;
-  PPDFileStream* savedSource = PPDX::LineSource();
-  SetLineSource(&stream);
-  char line[kLineSize];
-  for (;;) {
-    bool complete = stream.GetLine(line);
-    if (line[0] != '\0') {
-      PPDStream ls(line, long(std::strlen(line)));
-      char keyword[kTokenSize];
-      if (NextToken(ls, keyword, " \t:", true)) {
-        bool isName = !haveName && std::strcmp(keyword, "*PCFileName") == 0;
-        bool isVersion = !haveVersion && std::strcmp(keyword, "*FileVersion") == 0;
-        if (isName || isVersion) {
-          char value[kTokenSize];
-          if (GetQuotedString(ls, value, sizeof value) > 0) {
-            (isName ? name : version) = value;
-            (isName ? haveName : haveVersion) = true;
-          }
-        }
-      }
-    }
-    if (haveName && haveVersion) break;
-    // The end of the file, or a line the stream cannot deliver whole (where
-    // a parse would stop as well).
-    if (!complete) break;
-  }
-  SetLineSource(savedSource);
-  return haveName && haveVersion && name == savedName && version == savedVersion;
+  return HeaderMatchesFile(file);
 }
 
 void QDXPPD::BuildFromSettings(Settings& settings) {
@@ -148,35 +109,39 @@ bool QDXPPD::RecordComplete(Settings& settings) {
     return false;
 
   // Each count is written with its list, and each element writes its
-  // visibility whatever else it has; a record cut short lacks them.
+  // visibility whatever else it has: a record that counts more elements
+  // than it holds was cut short. An element that is there without its
+  // marker is left out by the rebuild, and the rest stands. (A missing
+  // shortcut count means no shortcuts.)
   const struct {
     uint32_t tag;
     int32_t countID;
     int32_t firstID;
-    long rebuilt;
   } lists[] = {
-      {kPageCountTag, kPageCountID, kFirstPageID, mProperties->Count()},
-      {kGroupCountTag, kGroupCountID, kFirstGroupID, mGroups->Size()},
-      {kControlCountTag, kControlCountID, kFirstControlID, mControls->Size()},
+      {kPageCountTag, kPageCountID, kFirstPageID},
+      {kGroupCountTag, kGroupCountID, kFirstGroupID},
+      {kControlCountTag, kControlCountID, kFirstControlID},
   };
   for (const auto& list : lists) {
     uint32_t stored = 0;
     if (!PPDXGetFixed32(settings, list.tag, list.countID, stored)) return false;
     long count = int32_t(stored);
-    if (count < 0 || count != list.rebuilt) return false;
+    if (count < 0) return false;
     for (long i = 0; i < count; ++i) {
       long size = 0;
       if (settings.Get(kVisibleTag, list.firstID + i, nullptr, size, false) != noErr) return false;
     }
   }
-  uint32_t shortcuts = 0;
-  if (!PPDXGetFixed32(settings, kShortcutTag, kShortcutCountID, shortcuts)) return false;
 
-  // Every choice of a popup writes its selected flag.
-  long id = kFirstControlID;
+  // Every choice of a popup writes its selected flag. The controls were
+  // made in the order of their ids, one for each id that holds a marker.
   const PointerList& controls = mControls->AllControls();
-  for (ConstPointerListItr it = controls.Begin(); it != controls.End(); ++it, ++id) {
-    auto* popup = dynamic_cast<PPDXPopupControl*>(static_cast<PPDXControl*>(const_cast<void*>(*it)));
+  ConstPointerListItr it = controls.Begin();
+  uint32_t stored = 0;
+  PPDXGetFixed32(settings, kControlCountTag, kControlCountID, stored);
+  for (long id = kFirstControlID; id < kFirstControlID + long(int32_t(stored)) && it != controls.End(); ++id) {
+    if (!PPDXControls::SavedControlAt(settings, id)) continue;
+    auto* popup = dynamic_cast<PPDXPopupControl*>(static_cast<PPDXControl*>(const_cast<void*>(*it++)));
     if (!popup) continue;
     if (popup->RebuildStatus() != noErr) return false;
     for (long j = 0; j < popup->ItemCount(); ++j) {

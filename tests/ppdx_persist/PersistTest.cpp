@@ -259,6 +259,52 @@ TEST_F(RoundTripTest, RecordForAnotherEditionOrPrinterIsRefused) {
   EXPECT_TRUE(same->IsValidPPD());
 }
 
+// Whether a record belongs to the current file is decided on the header the
+// parse keeps: the last of each keyword, and a "*FileVersion" that is absent
+// or gives no text on both sides matches. The file is read once for it.
+TEST_F(PersistTest, RecordFitsTheFileWhoseHeaderTheParseKept) {
+  const std::string model =
+      "*%QDXPropPage Page/Page: \"True\"\n*%QDXGroupName Pane/Pane: \"True\"\n"
+      "*%QDXGroupName RD/Roll: \"True\"\n*%QDXParent Pane/Page: \"True|Scrollpane\"\n"
+      "*%QDXParent RD/Pane: \"True|Rolldown\"\n*%QDXFlags *C: \"Setup\"\n*%QDXGroup *C: RD\n"
+      "*OpenUI *C/C: Boolean\n*DefaultC: False\n*C True/On: \"on\"\n*C False/Off: \"off\"\n"
+      "*CloseUI: *C\n";
+  const struct {
+    const char* what;
+    std::string header;
+  } cases[] = {
+      {"no file version", "*PCFileName: \"VYHM550C.PPD\"\n"},
+      // The reader takes the next line as the rest of the value: no text.
+      {"unquoted file version", "*PCFileName: \"VYHM550C.PPD\"\n*FileVersion: 20\n*% taken with it\n"},
+      {"empty file version", "*FileVersion: \"\"\n*PCFileName: \"VYHM550C.PPD\"\n"},
+      {"each keyword twice", "*FileVersion: \"1.0\"\n*PCFileName: \"OTHER.PPD\"\n*FileVersion: \"1.1\"\n"
+                             "*PCFileName: \"VYHM550C.PPD\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteFile("*PPD-Adobe: \"4.3\"\n" + c.header + model);
+    auto parsed = ParsePath(path);
+    ASSERT_TRUE(parsed->IsValidPPD());
+    PPDXBooleanControl* on = parsed->GetControls()->FindBoolean("*C", true);
+    ASSERT_NE(on, nullptr);
+    on->SetValue(true);
+    Settings record;
+    ASSERT_TRUE(parsed->Save(record));
+
+    std::unique_ptr<QDXPPD> rebuilt;
+    int opens = 0;
+    {
+      PlatformFaults::Scoped counting("FSpOpenDF", 1 << 30);
+      rebuilt = Rebuild(record, path, nullptr);
+      opens = PlatformFaults::Hits("FSpOpenDF");
+    }
+    ASSERT_TRUE(rebuilt->IsValidPPD());
+    EXPECT_EQ(opens, 1);
+    ExpectSameModel(Picture(*parsed), Picture(*rebuilt));
+    EXPECT_TRUE(rebuilt->GetControls()->FindBoolean("*C", true)->IsTrue());
+  }
+}
+
 TEST_F(PersistTest, RecordOfAnotherPrinterIsRefused) {
   auto other = ParsePath(Sample("OtherLaser20.ppd"));
   ASSERT_TRUE(other->IsValidPPD());
@@ -299,7 +345,6 @@ TEST_F(RoundTripTest, RecordWithoutItsHeaderOrCutShortIsRefused) {
       {"last control", [=](const Item& i) { return i.id == lastControl; }},
       {"a page", [](const Item& i) { return i.id == kFirstPageID + 1; }},
       {"control count", [](const Item& i) { return i.tag == kControlCountTag; }},
-      {"shortcut count", [](const Item& i) { return i.tag == kShortcutTag && i.id == kShortcutCountID; }},
       {"a choice of the colour mode",
        [=](const Item& i) { return i.id == modeID * kPopupItemsPerControl + 2; }},
   };
@@ -312,6 +357,65 @@ TEST_F(RoundTripTest, RecordWithoutItsHeaderOrCutShortIsRefused) {
   // And the whole record is accepted, so each refusal above is the item's.
   auto whole = CopyRecord(mRecord, nullptr);
   EXPECT_TRUE(Rebuild(*whole, mSample, mNames)->IsValidPPD());
+}
+
+// Gaps that a rebuild fills in part: an element that lost its marker is left
+// out, a record without a shortcut count has no shortcuts, and every other
+// saved setting still comes back.
+TEST_F(RoundTripTest, GapsAreRebuiltInPart) {
+  const int32_t separationsID = SavedID(*mParsed, "*QDSeparations");
+  int32_t plainGroupID = 0;
+  {
+    int32_t id = kFirstGroupID;
+    StDisplayOptions all(kDisplayAll);
+    for (PPDXGroup* g = mParsed->GetGroups()->First(); g; g = mParsed->GetGroups()->Next(), ++id)
+      if (!dynamic_cast<PPDXRollDown*>(g) && !dynamic_cast<PPDXScrollPane*>(g)) plainGroupID = id;
+    ASSERT_NE(plainGroupID, 0) << "the sample has a plain group";
+  }
+  auto without = [](std::vector<std::string> lines, const std::string& start) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.rfind(start, 0) == 0; }),
+                lines.end());
+    return lines;
+  };
+  auto groupLine = [&](int32_t id) { return mBefore.groups[size_t(id - kFirstGroupID)]; };
+  const struct {
+    const char* what;
+    std::function<bool(const Item&)> drop;
+    std::string lostControl, lostGroup;
+    bool noShortcuts;
+  } cases[] = {
+      {"shortcut count", [](const Item& i) { return i.tag == kShortcutTag && i.id == kShortcutCountID; },
+       "", "", true},
+      {"a control's marker", [=](const Item& i) { return i.tag == kBooleanMarkerTag && i.id == separationsID; },
+       "*QDSeparations ", "", false},
+      {"a group's marker", [=](const Item& i) { return i.tag == kGroupMarkerTag && i.id == plainGroupID; },
+       "", groupLine(plainGroupID), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto damaged = CopyRecord(mRecord, [&](const Item& i) { return !c.drop(i); });
+    auto rebuilt = Rebuild(*damaged, mSample, mNames);
+    ASSERT_TRUE(rebuilt->IsValidPPD());
+    Model after = Picture(*rebuilt);
+    EXPECT_EQ(after.pages, mBefore.pages);
+    EXPECT_EQ(after.controls, c.lostControl.empty() ? mBefore.controls : without(mBefore.controls, c.lostControl));
+    // A lost control is missing from its roll-down's line too.
+    if (c.lostControl.empty())
+      EXPECT_EQ(after.groups, c.lostGroup.empty() ? mBefore.groups : without(mBefore.groups, c.lostGroup));
+    else
+      EXPECT_EQ(after.groups.size(), mBefore.groups.size());
+    if (c.noShortcuts) {
+      EXPECT_EQ(after.shortcuts, std::vector<std::string>{"count 0"});
+    } else {
+      EXPECT_EQ(after.shortcuts, mBefore.shortcuts);
+    }
+    PPDXPopupControl* mode = rebuilt->GetControls()->FindPopup("*QDColorMode", true);
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(mode->CurrentItem(), nullptr);
+    EXPECT_STREQ(*mode->CurrentItem()->mKeyword, "Expert");
+  }
+  ASSERT_GT(mBefore.shortcuts.size(), 1u) << "the sample has shortcuts";
 }
 
 TEST_F(RoundTripTest, DamagedCountsAreRefusedNotFollowed) {
