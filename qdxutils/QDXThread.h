@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -21,7 +22,8 @@ class QDXMutex {
 
  private:
   pthread_mutex_t mMutex;
-  bool mLocked = false;
+  // Read by islocked() on any thread while the holder unlocks.
+  std::atomic<bool> mLocked{false};
 };
 
 // A worker thread that exists from construction on but runs none of the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,12 +13,20 @@
 
 namespace {
 
+using Events = std::vector<std::string>;
+
+// The hooks' record; it can outlive the thread object that writes it.
+struct HookLog {
+  std::mutex lock;
+  Events events;
+};
+
 // Records the order in which the hooks run; threadProc spins until cancelled
 // when asked to, like a worker inside a long server exchange.
 class RecordingThread : public QDXThread {
  public:
-  explicit RecordingThread(bool waitForCancel = false)
-      : QDXThread(this, false), mWaitForCancel(waitForCancel) {}
+  explicit RecordingThread(bool waitForCancel = false, std::shared_ptr<HookLog> log = std::make_shared<HookLog>())
+      : QDXThread(this, false), mWaitForCancel(waitForCancel), mLog(std::move(log)) {}
   ~RecordingThread() override { cancel(); }
 
   void* threadProc(void* arg) override {
@@ -30,26 +39,27 @@ class RecordingThread : public QDXThread {
     record("cancel");
     mCancelled = true;
   }
-  void threadDone(void*) override { record("done"); }
+  void threadDone(void*) override {
+    // Slow to finish, so that a destructor that does not wait is caught.
+    if (mWaitForCancel) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    record("done");
+  }
 
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mEvents;
+  Events events() {
+    std::lock_guard<std::mutex> guard(mLog->lock);
+    return mLog->events;
   }
   std::atomic<bool> mInProc{false};
 
  private:
   void record(const char* what) {
-    std::lock_guard<std::mutex> guard(mLock);
-    mEvents.push_back(what);
+    std::lock_guard<std::mutex> guard(mLog->lock);
+    mLog->events.push_back(what);
   }
   bool mWaitForCancel;
   std::atomic<bool> mCancelled{false};
-  std::mutex mLock;
-  std::vector<std::string> mEvents;
+  std::shared_ptr<HookLog> mLog;
 };
-
-using Events = std::vector<std::string>;
 
 }  // namespace
 
@@ -81,14 +91,14 @@ TEST(QDXThread, CancelAfterEndStillCallsHookAndSecondCancelDoesNothing) {
 }
 
 TEST(QDXThread, DestroyingWhileInsideProcCancelsAndWaitsForDone) {
-  auto* thread = new RecordingThread(/*waitForCancel=*/true);
+  auto log = std::make_shared<HookLog>();
+  auto* thread = new RecordingThread(/*waitForCancel=*/true, log);
   thread->run();
   while (!thread->mInProc) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // What the destructor does first: the hook, then the join that waits for
-  // both worker hooks to return.
-  thread->cancel();
-  EXPECT_EQ(thread->events(), (Events{"proc", "cancel", "done"}));
+  // The destructor alone: it signals the work, then waits for both hooks.
   delete thread;
+  std::lock_guard<std::mutex> guard(log->lock);
+  EXPECT_EQ(log->events, (Events{"proc", "cancel", "done"}));
 }
 
 TEST(QDXThread, CancelWithoutRunNeverHangsAndRunsNoWork) {
@@ -116,5 +126,22 @@ TEST(QDXMutex, LockedFlagFollowsSuccessfulCalls) {
   std::thread([&] { other = mutex.trylock(); }).join();
   EXPECT_NE(other, 0);
   EXPECT_EQ(mutex.unlock(), 0);
+  EXPECT_FALSE(mutex.islocked());
+}
+
+// The flag is read by other threads while the holder locks and unlocks; a
+// thread sanitizer build reports a plain flag here.
+TEST(QDXMutex, LockedFlagCanBeReadWhileAnotherThreadLocksAndUnlocks) {
+  QDXMutex mutex;
+  std::atomic<bool> stop{false};
+  std::thread holder([&] {
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_EQ(mutex.lock(), 0);
+      ASSERT_EQ(mutex.unlock(), 0);
+    }
+    stop = true;
+  });
+  while (!stop) (void)mutex.islocked();
+  holder.join();
   EXPECT_FALSE(mutex.islocked());
 }
