@@ -37,6 +37,16 @@ CFStringRef PDEBundle::GetLocalizedCFStringFromFile(CFStringRef key, CFStringRef
   return CFBundleCopyLocalizedString(from, key, key, table);
 }
 
+CFStringRef PDEBundle::GetBidiString(CFStringRef key) { return GetLocalizedCFStringFromFile(key, CFSTR("BidiStrings")); }
+
+CFStringRef PDEBundle::GetBidiString(const char* key) {
+  CFStringRef keyString = key ? CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingASCII) : nullptr;
+  if (!keyString) return nullptr;
+  CFStringRef text = GetBidiString(keyString);
+  CFRelease(keyString);
+  return text;
+}
+
 unsigned long PDEBundle::GetLocalizedString(CFStringRef key, char* buffer, unsigned long size, CFBundleRef bundle) {
   if (!buffer || size == 0) return 0;
   buffer[0] = '\0';

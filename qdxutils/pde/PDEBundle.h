@@ -45,6 +45,10 @@ class PDEBundle {
   // as itself; null without any bundle.
   static CFStringRef GetLocalizedCFString(CFStringRef key, CFBundleRef bundle = nullptr);
   static CFStringRef GetLocalizedCFStringFromFile(CFStringRef key, CFStringRef table, CFBundleRef bundle = nullptr);
+  // The two-way-communication texts ("BidiStrings" table of the recorded
+  // bundle); the key is ASCII in the second form.
+  static CFStringRef GetBidiString(CFStringRef key);
+  static CFStringRef GetBidiString(const char* key);
   // The default-table string in the application's text encoding; the length
   // of the buffer's text (0, with a zero first byte, when there is none).
   static unsigned long GetLocalizedString(CFStringRef key, char* buffer, unsigned long size,

@@ -64,12 +64,9 @@ const char* ProgressHandler::getProgressKey(unsigned long code) {
 CFStringRef ProgressHandler::getProgressString(unsigned long code) {
   const char* key = getProgressKey(code);
   if (!key) return nullptr;
-  CFStringRef keyString = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingASCII);
-  if (!keyString) return nullptr;
-  CFStringRef text = PDEBundle::GetLocalizedCFStringFromFile(keyString, CFSTR("BidiStrings"));
-  if (!text) return keyString;  // no bundle: the key itself
-  CFRelease(keyString);
-  return text;
+  CFStringRef text = PDEBundle::GetBidiString(key);
+  // No bundle: the key itself.
+  return text ? text : CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingASCII);
 }
 
 UI_ChasingArrows::UI_ChasingArrows(WindowRef window, Rect bounds, bool visible, ControlRef embedIn, bool withCaption,

@@ -9,6 +9,14 @@ UI_DialogWait::~UI_DialogWait() { removeEventHandler(); }
 
 int UI_DialogWait::validateInput() { return 1; }
 
+void UI_DialogWait::disposeDialog(IBNibRef& nib) {
+  removeEventHandler();
+  if (mWindow) DisposeWindow(mWindow);
+  mWindow = nullptr;
+  if (nib) DisposeNibReference(nib);
+  nib = nullptr;
+}
+
 bool UI_DialogWait::createWindowFromBundleNib(CFStringRef nibName, CFStringRef windowName, IBNibRef& nib) {
   CFBundleRef bundle = PDEBundle::GetBundle();
   if (!bundle) return false;

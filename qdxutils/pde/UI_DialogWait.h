@@ -52,6 +52,9 @@ class UI_DialogWait {
   // named window of it into mWindow. False when either fails; a NIB
   // reference that was opened stays in `nib` for the subclass to dispose of.
   bool createWindowFromBundleNib(CFStringRef nibName, CFStringRef windowName, IBNibRef& nib);
+  // The subclasses' teardown: the handler goes before the window it is
+  // installed on, then the window, then the NIB reference (set to null).
+  void disposeDialog(IBNibRef& nib);
 
   WindowRef mWindow = nullptr;  // made and disposed of by the subclass
   OSType mResult = 0;

@@ -6,6 +6,7 @@
 #include "ControlUtils.h"
 #include "CustomCarbonEvent.h"
 #include "PDEBundle.h"
+#include "QDXText.h"
 #include "TextEncodingConverter.h"
 #include "UI_DialogWait.h"
 #include "UI_TwoWayCommDialog.h"
@@ -17,14 +18,6 @@ constexpr OSType kConfigureSignature = FourCC("conf");
 constexpr SInt32 kPanelControlID = 10;
 // A click that is never released cannot keep the panel tracking forever.
 constexpr int kMaxTrackingSteps = 100000;
-
-CFStringRef BidiString(const char* key) {
-  CFStringRef keyString = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingASCII);
-  if (!keyString) return nullptr;
-  CFStringRef text = PDEBundle::GetLocalizedCFStringFromFile(keyString, CFSTR("BidiStrings"));
-  CFRelease(keyString);
-  return text;
-}
 
 bool Alive(ControlRef control) { return control && IsValidControlHandle(control); }
 
@@ -84,7 +77,7 @@ bool UI_IPAddressPanel::initialize() {
 
   // Row 1: the switch, then the separator to the right edge.
   Rect r{top, left, SInt16(top + 20), SInt16(left + width / 2)};
-  CFStringRef title = BidiString("USE_BIDI");
+  CFStringRef title = PDEBundle::GetBidiString("USE_BIDI");
   OSStatus status;
   if (mShowCheckBox) {
     status = CreateCheckBoxControl(mWindow, &r, title ? title : CFSTR(""), mBidiMode ? 1 : 0, true, &mSwitch);
@@ -108,7 +101,7 @@ bool UI_IPAddressPanel::initialize() {
 
   // Row 2: caption, address, configure button.
   r = Rect{SInt16(top + 25), left, SInt16(top + 65), SInt16(left + width / 3)};
-  title = BidiString("PRINTER_ADDR");
+  title = PDEBundle::GetBidiString("PRINTER_ADDR");
   status = CreateStaticTextControl(mWindow, &r, title ? title : CFSTR(""), nullptr, &mAddressCaption);
   if (title) CFRelease(title);
   if (status != noErr || !embed(mAddressCaption)) return false;
@@ -118,7 +111,7 @@ bool UI_IPAddressPanel::initialize() {
     return false;
 
   r = Rect{SInt16(top + 25), SInt16(right - 140), SInt16(top + 45), right};
-  title = BidiString("CONFIG_BTN");
+  title = PDEBundle::GetBidiString("CONFIG_BTN");
   status = CreatePushButtonControl(mWindow, &r, title ? title : CFSTR(""), &mConfigure);
   if (title) CFRelease(title);
   if (status != noErr || !embed(mConfigure)) return false;
@@ -190,11 +183,7 @@ bool UI_IPAddressPanel::IPAddressHasChanged(char* address, size_t size) {
   bool changed = (mChanged & kAddressChanged) != 0;
   mChanged = 0;
   if (!changed) return false;
-  if (address && size > 0 && mAddress) {
-    size_t length = strnlen(mAddress, size - 1);
-    std::memcpy(address, mAddress, length);
-    address[length] = '\0';
-  }
+  if (mAddress) qdxtext::CopyBounded(address, size, mAddress);
   return true;
 }
 

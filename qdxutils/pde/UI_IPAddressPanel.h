@@ -43,8 +43,8 @@ class UI_IPAddressPanel {
   void ResetState() { mChanged = 0; }
   // True when the address changed; then the stored address is copied into
   // the caller's buffer of `size` bytes (cut to fit, always terminated) when
-  // one is given. Clears the change flags in every case.
-  bool IPAddressHasChanged(char* address, size_t size = 0);
+  // one is given (null and 0 for none). Clears the change flags in every case.
+  bool IPAddressHasChanged(char* address, size_t size);
 
   OSStatus HandleIPAddressPanelEvent(EventHandlerCallRef callRef, EventRef event);
   static OSStatus IPAddressPanelEventHandler(EventHandlerCallRef callRef, EventRef event, void* panel);

@@ -26,11 +26,7 @@ UI_QDXAlert::UI_QDXAlert(const char* line1, const char* line2, unsigned long fla
     : UI_QDXAlert(CreateAppString(line1), CreateAppString(line2), flags, parent, nullptr, nullptr) {}
 
 UI_QDXAlert::~UI_QDXAlert() {
-  // The handler goes before the window that it is installed on.
-  removeEventHandler();
-  if (mWindow) DisposeWindow(mWindow);
-  mWindow = nullptr;
-  if (mNib) DisposeNibReference(mNib);
+  disposeDialog(mNib);
   if (mLine1) CFRelease(mLine1);
   if (mLine2) CFRelease(mLine2);
 }
@@ -108,12 +104,7 @@ UI_ProgressDialog::UI_ProgressDialog(CFStringRef title, CFStringRef caption) : U
   mBuilt = true;
 }
 
-UI_ProgressDialog::~UI_ProgressDialog() {
-  removeEventHandler();
-  if (mWindow) DisposeWindow(mWindow);
-  mWindow = nullptr;
-  if (mNib) DisposeNibReference(mNib);
-}
+UI_ProgressDialog::~UI_ProgressDialog() { disposeDialog(mNib); }
 
 void UI_ProgressDialog::update(CFStringRef title, CFStringRef caption) {
   if (!mWindow) return;

@@ -4,14 +4,13 @@
 
 #include "ControlUtils.h"
 #include "PDEBundle.h"
+#include "QDXText.h"
 #include "TextEncodingConverter.h"
 #include "UI_QDXAlert.h"
 
 namespace {
 
 CFStringEncoding AppEncoding() { return CFStringEncoding(GetApplicationTextEncoding()); }
-
-CFStringRef BidiString(CFStringRef key) { return PDEBundle::GetLocalizedCFStringFromFile(key, CFSTR("BidiStrings")); }
 
 void SetFieldText(ControlRef control, CFStringRef text) {
   if (!control || !text) return;
@@ -29,19 +28,12 @@ UI_TwoWayCommDialog::UI_TwoWayCommDialog(WindowRef parent, const char* serverNam
 }
 
 UI_TwoWayCommDialog::~UI_TwoWayCommDialog() {
-  removeEventHandler();
-  if (mWindow) DisposeWindow(mWindow);
-  mWindow = nullptr;
-  if (mNib) DisposeNibReference(mNib);
+  disposeDialog(mNib);
   if (mPrinterName) CFRelease(mPrinterName);
 }
 
 void UI_TwoWayCommDialog::setServerName(const char* serverName) {
-  mServerName[0] = '\0';
-  if (!serverName) return;
-  size_t length = strnlen(serverName, kMaxServerName);
-  std::memcpy(mServerName, serverName, length);
-  mServerName[length] = '\0';
+  qdxtext::CopyBounded(mServerName, sizeof mServerName, serverName);
 }
 
 void UI_TwoWayCommDialog::setPrinterName(CFStringRef printerName) {
@@ -54,7 +46,7 @@ void UI_TwoWayCommDialog::setPrinterName(CFStringRef printerName) {
 void UI_TwoWayCommDialog::setStaticText(OSType signature, CFStringRef key, bool smallFont) {
   ControlRef control = getControlByID(signature, 0);
   if (!control) return;
-  if (CFStringRef text = BidiString(key)) {
+  if (CFStringRef text = PDEBundle::GetBidiString(key)) {
     ControlUtils::SetControlTitle(control, text);
     CFRelease(text);
   }
@@ -102,11 +94,7 @@ OSType UI_TwoWayCommDialog::waitforResults(char* address, size_t size) {
     hide();
     mDialogResult = kDialogResultCancel;
   }
-  if (mDialogResult == kDialogResultOK && address && size > 0) {
-    size_t length = strnlen(mServerName, size - 1);
-    std::memcpy(address, mServerName, length);
-    address[length] = '\0';
-  }
+  if (mDialogResult == kDialogResultOK) qdxtext::CopyBounded(address, size, mServerName);
   return mDialogResult;
 }
 
@@ -127,11 +115,7 @@ size_t UI_TwoWayCommDialog::getServerNameField(char* buffer, size_t size) {
   size_t length = size_t(used);
   field[length] = '\0';
   if (length == 0 && !mAllowEmpty) return 0;
-  if (!buffer || size == 0) return 0;
-  if (length > size - 1) length = size - 1;
-  std::memcpy(buffer, field, length);
-  buffer[length] = '\0';
-  return length;
+  return qdxtext::CopyBounded(buffer, size, field, length);
 }
 
 bool UI_TwoWayCommDialog::validateAddress(const char* address) {
@@ -157,7 +141,7 @@ int UI_TwoWayCommDialog::validateInput() {
     SysBeep(1);
     messageKey = CFSTR("IP_NOT_CONFIG");
   }
-  OSType answer = UI_QDXAlert::TellUser(BidiString(messageKey), BidiString(CFSTR("PRESS_OKAY")),
+  OSType answer = UI_QDXAlert::TellUser(PDEBundle::GetBidiString(messageKey), PDEBundle::GetBidiString(CFSTR("PRESS_OKAY")),
                                         UI_QDXAlert::kSmallSecondLine | 0x2, mWindow, nullptr, nullptr);
   return answer == kDialogResultCancel ? -1 : 0;
 }

@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "HostAddress.h"
 #include "PtrLinkList.h"
+#include "QDXText.h"
 
 namespace {
 
@@ -100,4 +102,32 @@ TEST(HostAddress, DottedAddressesNamesAndFailures) {
   uint32_t address = 0;
   EXPECT_TRUE(ResolveHostToAddr("10.0.0.1", &address));
   EXPECT_EQ(address, inet_addr("10.0.0.1"));
+}
+
+TEST(QDXText, BoundedCopiesNeverPassTheBufferAndAlwaysTerminate) {
+  struct Case {
+    const char* text;
+    size_t size;
+    size_t length;  // most bytes taken from the text
+    const char* want;
+    size_t copied;
+  } cases[] = {
+      {"vyrel.example.com", 6, SIZE_MAX, "vyrel", 5},  // cut to one short of the size
+      {"vyrel", 6, SIZE_MAX, "vyrel", 5},              // just fits
+      {"vyrel", 12, 3, "vyr", 3},                      // a counted text
+      {"", 8, SIZE_MAX, "", 0},
+      {nullptr, 8, SIZE_MAX, "", 0},                   // no text gives the empty text
+      {"abc", 1, SIZE_MAX, "", 0},                     // room for the zero only
+  };
+  for (const Case& c : cases) {
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(qdxtext::CopyBounded(buffer, c.size, c.text, c.length), c.copied) << c.want;
+    EXPECT_STREQ(buffer, c.want);
+    EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer for " << c.want;
+  }
+  char untouched[4] = "xyz";
+  EXPECT_EQ(qdxtext::CopyBounded(untouched, 0, "abc"), 0u);
+  EXPECT_STREQ(untouched, "xyz");
+  EXPECT_EQ(qdxtext::CopyBounded(nullptr, 8, "abc"), 0u);
 }

@@ -14,6 +14,11 @@ constexpr OSType kOK = FourCC("ok  ");
 constexpr OSType kCancel = FourCC("not!");
 constexpr const char* kDialog = "Two Way Communcations";
 
+// A buffer always comes with its size: a forgotten size must not compile
+// into a call that answers true and leaves the buffer as it was.
+template <class Panel>
+concept TakesBufferWithoutSize = requires(Panel& p, char* b) { p.IPAddressHasChanged(b); };
+
 std::vector<int> Edges(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 // The pane: a window whose handler gives every control event to the panel.
@@ -130,6 +135,7 @@ TEST_F(AddressPanel, SwitchingOnWithoutAnAddressAndOKStoresItAndPostsIPcm) {
   EXPECT_EQ(pane.panel->ChangedState(), UI_IPAddressPanel::kAddressChanged | UI_IPAddressPanel::kModeChanged);
   EXPECT_EQ(GetControl32BitValue(Find(pane.window, FourCC("bidi"), 10)), 1);
 
+  static_assert(!TakesBufferWithoutSize<UI_IPAddressPanel>);
   char small[8];
   std::memset(small, '#', sizeof small);
   EXPECT_TRUE(pane.panel->IPAddressHasChanged(small, 6));
