@@ -256,12 +256,15 @@ uint32_t HuemasterBIDIItemList::refreshLodestarData() {
   uint32_t err = getHuemasterData();
   transferToPPD();
   // The popups' choices may have changed: the links go by choice position.
-  if (mDeviceLinks && mHasItems) InitializeDeviceLinks();
+  if (mDeviceLinks && count() > 0) InitializeDeviceLinks();
   return err;
 }
 
 void HuemasterBIDIItemList::verifyHuemasterKeywords(QDXPPD*, bool& hasExpertPopups, bool& hasServerPopups) {
+  // Finding the group starts a build's bookkeeping afresh; a check is no build.
+  const bool hadItems = mHasItems;
   PPDXControls* controls = getPPDControlList();
+  mHasItems = hadItems;
   if (!controls) return;
   bool expert = false, server = false;
   for (PPDXPopupControl* popup = controls->FirstPopupControl(); popup; popup = controls->NextPopupControl()) {
