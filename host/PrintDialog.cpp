@@ -1,0 +1,613 @@
+#include "PrintDialog.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace printdialog {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The client the dialog sets its own ticket items for.
+const CFStringRef kHostClient = CFSTR("com.vantrel.print.dialog");
+constexpr const char* kCompiledPPDKey = "com.apple.print.PrinterInfo.PMCompiledPPD";
+constexpr const char* kDescriptionFileKey = "com.apple.print.PrinterInfo.PMDescriptionFile";
+constexpr const char* kInjectionKeyHead = "QDX.PSData.";
+
+// The dialog window: room for the largest pane below a strip for the pane popup.
+constexpr short kPaneTop = 40, kPaneLeft = 20;
+constexpr short kWindowWidth = 565, kWindowHeight = 280;
+
+std::string Text(CFStringRef s) {
+  if (!s) return "";
+  CFIndex length = CFStringGetLength(s);
+  std::string buffer(size_t(CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8)) + 1, '\0');
+  if (!CFStringGetCString(s, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return "";
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+CFStringRef NewString(const std::string& text) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+}
+
+bool Same(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Describe(CFTypeRef value) {
+  if (!value) return "(none)";
+  CFTypeID type = CFGetTypeID(value);
+  if (type == CFStringGetTypeID()) return "\"" + Text(static_cast<CFStringRef>(value)) + "\"";
+  if (type == CFBooleanGetTypeID()) return value == kCFBooleanTrue ? "true" : "false";
+  if (type == CFNumberGetTypeID()) {
+    double number = 0;
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &number);
+    std::ostringstream text;
+    text << number;
+    return text.str();
+  }
+  if (type == CFDataGetTypeID()) return "data, " + std::to_string(CFDataGetLength(static_cast<CFDataRef>(value))) + " bytes";
+  CFStringRef description = CFCopyDescription(value);
+  std::string text = Text(description);
+  if (description) CFRelease(description);
+  return text;
+}
+
+std::string WindowName(WindowRef window) {
+  std::string name = Text(QDXGetWindowNibName(window));
+  if (name.empty()) {
+    CFStringRef title = nullptr;
+    if (CopyWindowTitleAsCFString(window, &title) == noErr && title) {
+      name = Text(title);
+      CFRelease(title);
+    }
+  }
+  std::string safe;
+  for (char c : name) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return safe.empty() ? "window" : safe;
+}
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The plug-in's pane shows when one of the controls it put into the user pane
+// would be visible (its own flag, whatever the user pane's).
+bool PaneShown(ControlRef userPane) {
+  UInt16 count = 0;
+  if (!userPane || CountSubControls(userPane, &count) != noErr) return false;
+  for (UInt16 i = 1; i <= count; ++i) {
+    ControlRef child = nullptr;
+    if (GetIndexedSubControl(userPane, i, &child) == noErr && child && HIViewIsLatentlyVisible(child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PrintDialog::PrintDialog(const Options& options, std::ostream& out, std::ostream& err)
+    : mOptions(options), mOut(out), mErr(err) {}
+
+PrintDialog::~PrintDialog() {
+  for (PlugIn& plugIn : mPlugIns) Drop(plugIn);
+  mPlugIns.clear();
+  if (mCommandHandler) RemoveEventHandler(mCommandHandler);
+  if (mWindow) DisposeWindow(mWindow);
+  FreeSession();
+}
+
+// ---- Session and window ----
+
+bool PrintDialog::MakeSession(const std::string& printer, const std::string& ppd) {
+  std::error_code error;
+  fs::path path = fs::absolute(ppd, error);
+  std::ifstream probe(path, std::ios::binary);
+  if (error || !probe || !fs::is_regular_file(path, error)) {
+    mErr << "print-dialog: cannot read the PPD file " << ppd << ": " << std::strerror(errno ? errno : ENOENT)
+         << "\n";
+    return false;
+  }
+  if (!mSession) {
+    if (PMCreateSession(&mSession) != noErr ||
+        PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &mSettings) != noErr ||
+        PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &mInfo) != noErr) {
+      mErr << "print-dialog: cannot make the print session\n";
+      return false;
+    }
+    for (auto [key, ticket] : {std::pair{kPMPrintSettingsTicketKey, mSettings}, std::pair{kPMPrinterInfoTicketKey, mInfo}}) {
+      SInt32 handle = PMTicketGetHandle(ticket);
+      CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &handle);
+      CFStringRef name = NewString(key);
+      PMSessionSetDataInSession(mSession, name, number);
+      CFRelease(name);
+      CFRelease(number);
+    }
+  }
+  // A new printer: its own printer-information items; the print settings stay.
+  CFStringRef name = NewString(printer);
+  CFStringRef file = NewString(path.string());
+  CFStringRef uri = CFSTR("socket://127.0.0.1/");
+  PMPrinter printerRef = PMPrinterCreate(name, file, uri);
+  bool ok = printerRef && PMSessionSetCurrentPrinter(mSession, printerRef) == noErr;
+  CFStringRef compiledKey = NewString(kCompiledPPDKey), fileKey = NewString(kDescriptionFileKey);
+  ok = ok && PMTicketSetItem(mInfo, kHostClient, compiledKey, file, false) == noErr &&
+       PMTicketSetItem(mInfo, kHostClient, fileKey, file, false) == noErr;
+  CFRelease(compiledKey);
+  CFRelease(fileKey);
+  CFRelease(name);
+  CFRelease(file);
+  if (mPrinterRef) PMRelease(mPrinterRef);
+  mPrinterRef = printerRef;
+  if (!ok) {
+    mErr << "print-dialog: cannot set up the printer " << printer << "\n";
+    return false;
+  }
+  mPrinter = printer;
+  mPPD = path.string();
+  return true;
+}
+
+void PrintDialog::FreeSession() {
+  if (mSession) PMRelease(mSession);
+  mSession = nullptr;
+  if (mPrinterRef) PMRelease(mPrinterRef);
+  mPrinterRef = nullptr;
+  if (mSettings) PMTicketReleaseAndClear(&mSettings);
+  if (mInfo) PMTicketReleaseAndClear(&mInfo);
+}
+
+bool PrintDialog::MakeWindow() {
+  Rect bounds{60, 60, short(60 + kWindowHeight), short(60 + kWindowWidth)};
+  if (CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute | kWindowCompositingAttribute, &bounds,
+                      &mWindow) != noErr) {
+    mErr << "print-dialog: cannot make the dialog window\n";
+    return false;
+  }
+  SetWindowTitleWithCFString(mWindow, CFSTR("Print"));
+  ControlRef root = nullptr;
+  CreateRootControl(mWindow, &root);
+  ShowWindow(mWindow);
+  static const EventTypeSpec kCommands[] = {{kEventClassCommand, kEventCommandProcess}};
+  InstallApplicationEventHandler(NewEventHandlerUPP(&PrintDialog::CommandSeen), 1, kCommands, this,
+                                 &mCommandHandler);
+  return true;
+}
+
+OSStatus PrintDialog::CommandSeen(EventHandlerCallRef, EventRef event, void* self) {
+  HICommand command{};
+  if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) ==
+      noErr)
+    ++static_cast<PrintDialog*>(self)->mCommandsSeen[command.commandID];
+  return eventNotHandledErr;  // only watching
+}
+
+// ---- Plug-ins ----
+
+void PrintDialog::FindPlugIns() {
+  std::vector<fs::path> bundles;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(mOptions.plugins, error))
+    if (entry.path().extension() == ".plugin" && entry.is_directory(error)) bundles.push_back(entry.path());
+  std::sort(bundles.begin(), bundles.end());
+  for (const fs::path& path : bundles) {
+    PlugIn plugIn;
+    plugIn.name = path.stem().string();
+    plugIn.path = fs::absolute(path, error).string();
+    mPlugIns.push_back(plugIn);
+  }
+  for (PlugIn& plugIn : mPlugIns) Load(plugIn);
+}
+
+void PrintDialog::Load(PlugIn& p) {
+  auto report = [&](const std::string& what) { mOut << p.name << ": " << what << "\n"; };
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(p.path.data()), CFIndex(p.path.size()), true);
+  p.bundle = url ? CFBundleCreate(kCFAllocatorDefault, url) : nullptr;
+  if (url) CFRelease(url);
+  if (!p.bundle) return report("not loaded: not a bundle");
+  CFRelease(p.bundle);  // the registry keeps every bundle
+
+  CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(p.bundle, kCFPlugInTypesKey);
+  CFTypeRef factories = CFBundleGetValueForInfoDictionaryKey(p.bundle, kCFPlugInFactoriesKey);
+  CFTypeRef ids = nullptr;
+  if (types && CFGetTypeID(types) == CFDictionaryGetTypeID())
+    ids = CFDictionaryGetValue(static_cast<CFDictionaryRef>(types), CFSTR(kPDEPlugInTypeIDString));
+  if (!ids || CFGetTypeID(ids) != CFArrayGetTypeID() || CFArrayGetCount(static_cast<CFArrayRef>(ids)) < 1)
+    return report("not loaded: no printing-dialog extension in its CFPlugInTypes");
+  CFTypeRef factoryID = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(ids), 0);
+  CFTypeRef function = nullptr;
+  if (factories && CFGetTypeID(factories) == CFDictionaryGetTypeID() && factoryID)
+    function = CFDictionaryGetValue(static_cast<CFDictionaryRef>(factories), factoryID);
+  if (!function || CFGetTypeID(function) != CFStringGetTypeID())
+    return report("not loaded: CFPlugInFactories names no function for its factory");
+  std::string functionName = Text(static_cast<CFStringRef>(function));
+
+  CFURLRef executable = CFBundleCopyExecutableURL(p.bundle);
+  char path[4096] = {0};
+  bool havePath = executable && CFURLGetFileSystemRepresentation(executable, true, reinterpret_cast<UInt8*>(path),
+                                                                 sizeof path);
+  if (executable) CFRelease(executable);
+  if (!havePath) return report("not loaded: its Info.plist names no executable");
+  p.module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!p.module) return report(std::string("not loaded: ") + dlerror());
+  p.factoryFunction = reinterpret_cast<CFPlugInFactoryFunction>(dlsym(p.module, functionName.c_str()));
+  if (!p.factoryFunction) return report("not loaded: it exports no " + functionName);
+
+  CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDEPlugInTypeIDString));
+  p.factory = static_cast<IUnknownVTbl**>(p.factoryFunction(kCFAllocatorDefault, type));
+  CFRelease(type);
+  if (!p.factory) return report("not loaded: its factory " + functionName + " gave no instance");
+
+  CFUUIDRef interfaceID = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDEInterfaceIDString));
+  void* extension = nullptr;
+  HRESULT found = (*p.factory)->QueryInterface(p.factory, CFUUIDGetUUIDBytes(interfaceID), &extension);
+  CFRelease(interfaceID);
+  p.extension = static_cast<PDEInterfaceObject*>(extension);
+  if (found != S_OK || !p.extension) {
+    report("not loaded: no dialog-extension interface (" + std::to_string(found) + ")");
+    return Drop(p);
+  }
+  OSStatus status = p.extension->table->Retain(p.extension);
+  p.retained = true;
+  if (status != noErr) {
+    report("not loaded: Retain " + std::to_string(status));
+    return Drop(p);
+  }
+  status = p.extension->table->Prologue(&p.context, &p.creator, &p.kind, &p.title, &p.maxWidth, &p.maxHeight);
+  if (status != noErr || !p.context) {
+    report("not loaded: Prologue " + std::to_string(status));
+    p.context = nullptr;
+    return Drop(p);
+  }
+  report("loaded (" + functionName + "), pane \"" + Text(p.title) + "\" " + std::to_string(p.maxWidth) + " x " +
+         std::to_string(p.maxHeight) + ", creator " + CodeText(p.creator) + ", kind " + Text(p.kind));
+}
+
+void PrintDialog::Drop(PlugIn& p) {
+  if (p.context) {
+    OSStatus status = p.extension->table->Terminate(p.context, noErr);
+    mOut << p.name << ": Terminate " << status << "\n";
+    p.context = nullptr;
+  }
+  if (p.userPane) DisposeControl(p.userPane);
+  p.userPane = nullptr;
+  if (p.extension) {
+    // One reference came with QueryInterface, one more with Retain.
+    PDEInterfaceObject* second = p.extension;
+    auto release = p.extension->table->Release;
+    if (p.retained) release(&p.extension);
+    release(&second);
+    p.extension = nullptr;
+  }
+  p.retained = false;
+  if (p.factory) (*p.factory)->Release(p.factory);
+  p.factory = nullptr;
+  if (p.kind) CFRelease(p.kind);
+  p.kind = nullptr;
+  p.title = nullptr;
+  p.initialized = false;
+  // The module stays mapped: the platform may still hold its callbacks.
+}
+
+void PrintDialog::InitializeAll() {
+  ControlRef root = nullptr;
+  GetRootControl(mWindow, &root);
+  PDERef ref = 0;
+  for (PlugIn& p : mPlugIns) {
+    ++ref;
+    if (!p.context) continue;
+    UInt32 width = std::min<UInt32>(p.maxWidth ? p.maxWidth : 525, kWindowWidth - 2 * kPaneLeft);
+    UInt32 height = std::min<UInt32>(p.maxHeight ? p.maxHeight : 200, kWindowHeight - kPaneTop);
+    Rect bounds{kPaneTop, kPaneLeft, short(kPaneTop + height), short(kPaneLeft + width)};
+    CreateUserPaneControl(mWindow, &bounds, kControlSupportsEmbedding, &p.userPane);
+    if (p.userPane) {
+      if (root) EmbedControl(p.userPane, root);
+      HideControl(p.userPane);
+    }
+    PDEFlags flags = 0;
+    OSStatus status = p.extension->table->Initialize(p.context, &flags, ref, p.userPane, mSession);
+    p.initialized = status == noErr;
+    if (p.initialized)
+      mOut << p.name << ": Initialize 0\n";
+    else
+      mOut << p.name << ": declined the printer (Initialize " << status << "), no pane\n";
+  }
+}
+
+PlugIn* PrintDialog::FindPlugIn(const std::string& name) {
+  for (PlugIn& p : mPlugIns)
+    if (p.initialized && (Same(p.name, name) || Same(Text(p.title), name))) return &p;
+  return nullptr;
+}
+
+void PrintDialog::ShowPane(PlugIn* p) {
+  if (p == mShown) return;
+  if (mShown) {
+    OSStatus status = mShown->extension->table->Close(mShown->context);
+    mOut << mShown->name << ": Close " << status << "\n";
+    if (mShown->userPane) HideControl(mShown->userPane);
+  }
+  mShown = p;
+  if (p) {
+    if (p->userPane) ShowControl(p->userPane);
+    OSStatus status = p->extension->table->Open(p->context);
+    mOut << p->name << ": Open " << status << "\n";
+  }
+}
+
+void PrintDialog::Commit() {
+  for (PlugIn& p : mPlugIns) {
+    if (!p.context) continue;
+    OSStatus status = p.extension->table->Sync(p.context, mSession, false);
+    mOut << p.name << ": Sync " << status << "\n";
+  }
+  mOut << "Summary:\n";
+  for (PlugIn& p : mPlugIns) {
+    if (!p.context) continue;
+    CFArrayRef titles = nullptr, values = nullptr;
+    OSStatus status = p.extension->table->GetSummaryText(p.context, &titles, &values);
+    CFIndex lines = titles && values ? std::min(CFArrayGetCount(titles), CFArrayGetCount(values)) : 0;
+    mOut << "  " << p.name << " (GetSummaryText " << status << ", " << lines << " lines)\n";
+    for (CFIndex i = 0; i < lines; ++i)
+      mOut << "    " << Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles, i))) << ": "
+           << Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values, i))) << "\n";
+    if (titles) CFRelease(titles);
+    if (values) CFRelease(values);
+  }
+  ReportTicket();
+}
+
+void PrintDialog::ReportTicket() {
+  mOut << "Print settings ticket:\n";
+  CFArrayRef keys = PMTicketCopyKeys(mSettings);
+  std::vector<std::pair<std::string, std::string>> injections;
+  for (CFIndex i = 0; keys && i < CFArrayGetCount(keys); ++i) {
+    CFStringRef key = static_cast<CFStringRef>(CFArrayGetValueAtIndex(keys, i));
+    CFTypeRef value = nullptr;
+    CFStringRef client = nullptr;
+    Boolean locked = false;
+    PMTicketGetItem(mSettings, kPMTopLevel, kPMTopLevel, key, &value);
+    PMTicketGetItemInfo(mSettings, key, &client, &locked);
+    std::string name = Text(key);
+    mOut << "  " << name << " = " << Describe(value) << " (client " << Text(client) << (locked ? ", locked" : "")
+         << ")\n";
+    if (name.rfind(kInjectionKeyHead, 0) == 0 && value && CFGetTypeID(value) == CFStringGetTypeID())
+      injections.emplace_back(name, Text(static_cast<CFStringRef>(value)));
+  }
+  if (keys) CFRelease(keys);
+  for (const auto& [key, path] : injections) {
+    mOut << "Injection file " << key << ": " << path << "\n";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      mOut << "  (cannot read it: " << std::strerror(errno) << ")\n";
+      continue;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    std::string text = contents.str();
+    mOut << text << (text.empty() || text.back() != '\n' ? "\n" : "") << "End of injection file\n";
+  }
+}
+
+void PrintDialog::CloseDialog(bool commit) {
+  ShowPane(nullptr);
+  if (commit) Commit();
+  for (PlugIn& p : mPlugIns) Drop(p);
+  mPlugIns.clear();
+}
+
+void PrintDialog::Reinitialize() {
+  for (PlugIn& p : mPlugIns) {
+    if (!p.context) continue;
+    OSStatus status = p.extension->table->Sync(p.context, mSession, true);
+    mOut << p.name << ": Sync with reinitialize " << status << ", pane " << (PaneShown(p.userPane) ? "shown" : "hidden")
+         << "\n";
+  }
+}
+
+bool PrintDialog::Reopen(const Step& step) {
+  CloseDialog(true);
+  if (!step.name.empty() && !MakeSession(step.name, step.file)) return false;
+  mOut << "Reopened for " << mPrinter << "\n";
+  FindPlugIns();
+  InitializeAll();
+  for (PlugIn& p : mPlugIns)
+    if (p.initialized) {
+      ShowPane(&p);
+      break;
+    }
+  return true;
+}
+
+// ---- Script ----
+
+ScriptedInput::Target PrintDialog::WindowOf(const std::string& name) {
+  if (name == "dialog") return ScriptedInput::Target(mWindow);
+  if (name == "front") return ScriptedInput::FrontWindow();
+  return ScriptedInput::Target(name.c_str());
+}
+
+void PrintDialog::Fail(const Step& step, const std::string& why) {
+  if (mFailure) return;
+  mErr << mOptions.script << ":" << step.line << ": " << step.text << ": " << why << "\n";
+  mFailure = 3;
+}
+
+void PrintDialog::QueueNext() {
+  if (mFailure || !mSteps || mNext >= mSteps->size()) return;
+  QueueStep((*mSteps)[mNext++]);
+}
+
+void PrintDialog::QueueStep(const Step& step) {
+  ScriptedInput::ClearFailures();
+  ControlID id{step.signature, step.id};
+  switch (step.kind) {
+    case StepKind::Click:
+      ScriptedInput::Click(WindowOf(step.window), id);
+      break;
+    case StepKind::Pick:
+      ScriptedInput::PickPopupItem(WindowOf(step.window), id, step.item);
+      break;
+    case StepKind::Type:
+      ScriptedInput::TypeText(WindowOf(step.window), id, step.name.c_str());
+      break;
+    case StepKind::Press:
+      ScriptedInput::PressButton(WindowOf(step.window), step.command);
+      break;
+    case StepKind::Wait: {
+      double deadline = Now() + step.seconds;
+      ScriptedInput::Call([this, &step, deadline] { WaitFor(step, deadline); });
+      return;
+    }
+    default:
+      ScriptedInput::Call([this, &step] {
+        if (HostStep(step)) AfterStep(step);
+      });
+      return;
+  }
+  ScriptedInput::Call([this, &step] { AfterStep(step); });
+}
+
+void PrintDialog::WaitFor(const Step& step, double deadline) {
+  int& seen = mCommandsSeen[step.command];
+  if (seen > 0) {
+    seen = 0;
+    return AfterStep(step);
+  }
+  if (Now() > deadline) return Fail(step, "no command '" + CodeText(step.command) + "' within the time");
+  // Look again after the events posted meanwhile have been delivered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ScriptedInput::Call([this, &step, deadline] { WaitFor(step, deadline); });
+}
+
+bool PrintDialog::HostStep(const Step& step) {
+  switch (step.kind) {
+    case StepKind::Pane: {
+      if (Same(step.name, "none")) {
+        ShowPane(nullptr);
+        return true;
+      }
+      PlugIn* p = FindPlugIn(step.name);
+      if (!p) {
+        Fail(step, "no plug-in with a pane named " + step.name);
+        return false;
+      }
+      ShowPane(p);
+      return true;
+    }
+    case StepKind::Snapshot: {
+      WindowRef front = FrontWindow();
+      Snapshot(front ? front : mWindow, step.name);
+      return true;
+    }
+    case StepKind::Reinit:
+      Reinitialize();
+      return true;
+    case StepKind::Reopen:
+      if (ScriptedInput::ModalDepth() > 0) {
+        Fail(step, "the dialog cannot be dismissed while a modal dialog is up");
+        return false;
+      }
+      if (!Reopen(step)) {
+        mFailure = 2;
+        return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+void PrintDialog::AfterStep(const Step& step) {
+  std::vector<std::string> failures = ScriptedInput::Failures();
+  if (!failures.empty()) {
+    ScriptedInput::ClearFailures();
+    return Fail(step, failures.front());
+  }
+  NoteFrontWindow();
+  QueueNext();
+}
+
+void PrintDialog::NoteFrontWindow() {
+  WindowRef front = FrontWindow();
+  if (front && front != mWindow && front != mLastFront && IsWindowVisible(front))
+    Snapshot(front, "sheet-" + std::to_string(++mPictures) + "-" + WindowName(front));
+  mLastFront = front;
+}
+
+void PrintDialog::Snapshot(WindowRef window, const std::string& name) {
+  if (mOptions.snapshots.empty() || !window) return;
+  std::string path = (fs::path(mOptions.snapshots) / (name + ".png")).string();
+  OSStatus status = ScriptedInput::RenderWindowToPNG(window, path.c_str());
+  if (status == noErr)
+    mOut << "Picture: " << path << "\n";
+  else
+    mErr << "print-dialog: cannot write " << path << " (" << status << ")\n";
+}
+
+// ---- The whole run ----
+
+int PrintDialog::Run(const std::vector<Step>& steps) {
+  std::error_code error;
+  if (!fs::is_directory(mOptions.plugins, error)) {
+    mErr << "print-dialog: the plug-ins folder " << mOptions.plugins << " does not exist\n";
+    return 2;
+  }
+  if (!mOptions.snapshots.empty()) {
+    fs::create_directories(mOptions.snapshots, error);
+    if (!fs::is_directory(mOptions.snapshots, error)) {
+      mErr << "print-dialog: cannot make the picture folder " << mOptions.snapshots << "\n";
+      return 2;
+    }
+  }
+  if (!MakeSession(mOptions.printer, mOptions.ppd)) return 2;
+  if (!MakeWindow()) return 1;
+  mOut << "Print dialog for " << mPrinter << " (" << mPPD << ")\n";
+
+  FindPlugIns();
+  InitializeAll();
+  for (PlugIn& p : mPlugIns)
+    if (p.initialized) {
+      ShowPane(&p);
+      break;
+    }
+  ScriptedInput::Pump();
+
+  mSteps = &steps;
+  mNext = 0;
+  QueueNext();
+  while (!mFailure && (ScriptedInput::Pending() > 0 || mNext < steps.size())) {
+    if (ScriptedInput::Pump() == 0 && ScriptedInput::Pending() == 0 && mNext < steps.size()) QueueNext();
+  }
+  ScriptedInput::Clear();
+  ScriptedInput::Pump();
+
+  if (!mFailure && !mOptions.snapshots.empty()) {
+    PlugIn* shown = mShown;
+    for (PlugIn& p : mPlugIns) {
+      if (!p.initialized) continue;
+      ShowPane(&p);
+      ScriptedInput::Pump();
+      Snapshot(mWindow, "pane-" + p.name);
+    }
+    ShowPane(shown);
+  }
+  CloseDialog(mOptions.commit && !mFailure);
+  ScriptedInput::Pump();
+  return mFailure;
+}
+
+}  // namespace printdialog

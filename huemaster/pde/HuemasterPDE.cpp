@@ -1,0 +1,266 @@
+#include "HuemasterPDE.h"
+
+#include <new>
+
+#include "BundleIdentity.h"
+#include "HuemasterData.h"
+#include "JobTicket.h"
+#include "PDEBundle.h"
+#include "PDEPlugInFactory.h"
+#include "PPDUtils.h"
+#include "PPDX.h"
+#include "PropertyListFile.h"
+#include "QDXJobTicket.h"
+#include "QDXPPD.h"
+#if __has_include("UI_Panel.h")
+#include "UI_Panel.h"
+#define HUEMASTER_HAS_PANE 1
+#else
+// Until the pane lands: no pane is ever made.
+class UI_Panel {
+ public:
+  void ResetUI(HuemasterData*) {}
+  void Show() {}
+  void Hide() {}
+  void CommitUserChanges() {}
+};
+#endif
+
+namespace {
+
+constexpr unsigned long kPaneWidth = 525;
+constexpr unsigned long kPaneHeight = 200;
+constexpr OSStatus kDeclined = 1;
+
+// Releases a CF object on every way out of a scope.
+class CFHolder {
+ public:
+  explicit CFHolder(CFTypeRef object = nullptr) : mObject(object) {}
+  ~CFHolder() {
+    if (mObject) CFRelease(mObject);
+  }
+  CFHolder(const CFHolder&) = delete;
+  CFHolder& operator=(const CFHolder&) = delete;
+  template <class T>
+  T As() const {
+    return static_cast<T>(mObject);
+  }
+  explicit operator bool() const { return mObject != nullptr; }
+
+ private:
+  CFTypeRef mObject;
+};
+
+}  // namespace
+
+HuemasterPDE::HuemasterPDE() {
+  CFBundleRef bundle = GetBundleRef();
+  if (!bundle) return;
+  mResFile = CFBundleOpenBundleResourceMap(bundle);
+  if (mResFile == -1) return;
+  mBundle = bundle;
+  PDEBundle::InitBundle(bundle);
+  // The same file Retain opens as "Huemaster": bundle resources are found
+  // without regard to case.
+  mLastStatus = CreateNibReferenceWithCFBundle(PDEBundle::GetBundle(), CFSTR("HueMaster"), &mNib);
+  if (mLastStatus != noErr) {
+    mNib = nullptr;
+    return;
+  }
+  mTitle = PDEBundle::GetLocalizedCFString(CFSTR("PDE Panel Title"));
+  mValid = mTitle != nullptr;
+}
+
+HuemasterPDE::~HuemasterPDE() {
+  if (mResFile != -1) {
+    CFBundleCloseBundleResourceMap(mBundle, mResFile);
+    mResFile = -1;
+  }
+  if (mNib) DisposeNibReference(mNib);
+  mNib = nullptr;
+  DiscardModel();
+  if (mTitle) CFRelease(mTitle);
+  mTitle = nullptr;
+  // The pane's destruction touches neither the data model nor the document.
+  delete mPane;
+  mPane = nullptr;
+}
+
+void HuemasterPDE::DiscardModel() {
+  delete mData;
+  mData = nullptr;
+  delete mPPD;
+  mPPD = nullptr;
+}
+
+void HuemasterPDE::PaneSize(unsigned long& width, unsigned long& height) const {
+  width = kPaneWidth;
+  height = kPaneHeight;
+}
+
+void HuemasterPDE::GetTitle(CFStringRef* title) const {
+  if (title) *title = mTitle;
+}
+
+OSStatus HuemasterPDE::Initialize(unsigned long* flags, long hostRef, ControlRef parentPane, PMPrintSession session) {
+  SaveRestoreResFile keepResFile;
+  if (!session) return kDeclined;
+  PrinterInfoTicket info(session);
+  if (!info.Valid()) return kDeclined;
+
+  UseResFile(mResFile);
+  if (flags) *flags = 0;
+  mSession = session;
+  mHostRef = hostRef;
+  mParentPane = parentPane;
+
+  if (!info.PPDKeyExists()) return kDeclined;
+  CFHolder key(CreatePostscriptDataFileKey());
+  if (!key) return kDeclined;
+  PrintSettingsTicket settings(session);
+  QDXJobTicket ticket(&settings, key.As<CFStringRef>());
+
+  CFURLRef ppdURL = nullptr;
+  FSRef ppdFile;
+  OSStatus status = GetPPDFile(session, ppdURL, ppdFile);
+  CFHolder ppd(ppdURL);
+  if (status != noErr) return kDeclined;
+  CFHolder contents(CreatePDEContentsURL(GetBundleID()));
+  if (!contents) return kDeclined;
+  PrinterListFile list(contents.As<CFURLRef>(), kCFPropertyListImmutable);
+  if (!list.Valid()) return kDeclined;
+  if (!PPDX::ValidateFileName(ppd.As<CFURLRef>(), list.Get())) {
+    // Not one of our printers: no injection file of ours goes with its jobs.
+    ticket.Invalidate(GetBundleID());
+    return kDeclined;
+  }
+
+  bool restored = false;
+  if (!SetupPPD(ticket, restored)) return kDeclined;
+
+  mData = new (std::nothrow) HuemasterData(session, mPPD, ticket, false, nullptr);
+  if (mData && mData->Valid()) {
+#ifdef HUEMASTER_HAS_PANE
+    mPane = new (std::nothrow) UI_Panel(mNib, parentPane, mData);
+#endif
+    if (mPane) return noErr;
+  }
+  DiscardModel();
+  return kDeclined;
+}
+
+bool HuemasterPDE::SetupPPD(QDXJobTicket& ticket, bool& restored) {
+  CFStringRef identifier = GetBundleID();
+  if (!identifier) {
+    mLastStatus = memFullErr;
+    return false;
+  }
+  restored = false;
+  CFURLRef ppdURL = nullptr;
+  FSRef ppdFile;
+  OSStatus status = GetPPDFile(mSession, ppdURL, ppdFile);
+  CFHolder ppd(ppdURL);
+  if (status == noErr) mPPD = ticket.RestorePPD(identifier, ppd.As<CFURLRef>());
+  if (mPPD) {
+    restored = true;
+    return true;
+  }
+  mPPD = ::SetupPPD(mSession, identifier);
+  return true;
+}
+
+OSStatus HuemasterPDE::Sync(PMPrintSession session, bool reinitialize) {
+  if (!session) return kDeclined;
+  JobTicket job(session);
+  if (!job.Valid()) return kDeclined;
+  mSession = session;
+  CFHolder key(CreatePostscriptDataFileKey());
+  if (!key) return noErr;
+  PrintSettingsTicket settings(session);
+  QDXJobTicket ticket(&settings, key.As<CFStringRef>());
+  if (!ticket.Valid()) return kDeclined;
+  CFStringRef identifier = GetBundleID();
+
+  if (reinitialize) {
+    DiscardModel();
+    bool restored = false;
+    SetupPPD(ticket, restored);
+    mData = new (std::nothrow) HuemasterData(session, mPPD, ticket, false, nullptr);
+    bool rebuilt = mData && mData->Valid() && mPane;
+    if (rebuilt) {
+      mPane->ResetUI(mData);
+      if (mParentPane && IsControlVisible(mParentPane)) mPane->Show();
+    } else {
+      DiscardModel();
+      // The pane still points at the model deleted above; without one to
+      // show it must go too, so nothing can reach the discarded model.
+      delete mPane;
+      mPane = nullptr;
+      return memFullErr;
+    }
+  } else {
+    if (!mPPD) return noErr;
+    if (mPane) mPane->CommitUserChanges();
+    if (mData) {
+      mData->SaveSettingsToJobTicket(&settings, identifier);
+      mData->OutPostscriptData(ticket);
+    }
+    ticket.SavePPD(mPPD, identifier);
+  }
+  ticket.Save(identifier);
+  return noErr;
+}
+
+OSStatus HuemasterPDE::GetSummaryText(CFArrayRef* titles, CFArrayRef* values) {
+  SaveRestoreResFile keepResFile;
+  if (!titles || !values) return kPDENoContextErr;
+  *titles = nullptr;
+  *values = nullptr;
+  CFMutableArrayRef titleArray = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+  CFMutableArrayRef valueArray = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+  if (!titleArray || !valueArray) {
+    if (titleArray) CFRelease(titleArray);
+    if (valueArray) CFRelease(valueArray);
+    return memFullErr;
+  }
+  UseResFile(mResFile);
+
+  CFIndex lines = 0;
+  if (mData) {
+    for (;;) {
+      CFMutableStringRef title = CFStringCreateMutable(kCFAllocatorDefault, 0);
+      CFMutableStringRef value = CFStringCreateMutable(kCFAllocatorDefault, 0);
+      bool more = false;
+      if (title && value) {
+        bool flag = true;
+        more = mData->GetSummaryLine(title, value, flag);
+        if (more) {
+          CFArrayAppendValue(titleArray, title);
+          CFArrayAppendValue(valueArray, value);
+          ++lines;
+        }
+      }
+      if (title) CFRelease(title);
+      if (value) CFRelease(value);
+      if (!more) break;
+    }
+  }
+  if (lines > 0) {
+    *titles = titleArray;
+    *values = valueArray;
+  } else {
+    CFRelease(titleArray);
+    CFRelease(valueArray);
+  }
+  return noErr;
+}
+
+OSStatus HuemasterPDE::Open() {
+  if (mPane) mPane->Show();
+  return noErr;
+}
+
+OSStatus HuemasterPDE::Close() {
+  if (mPane) mPane->Hide();
+  return noErr;
+}
