@@ -227,16 +227,33 @@ TEST_F(ControlUtilsTest, PNGFilesAreDrawnIntoTheControlsBounds) {
   ScriptedInput::GetWindowPixel(host.window, 50, 30, &same);
   EXPECT_EQ(same.red, before.red);
 
-  ControlUtils::DrawPNG(GetWindowPort(host.window), well, "red.png");
+  // Four coloured quadrants: a picture drawn upside down or mirrored puts
+  // another colour at every quadrant's centre.
+  ControlUtils::DrawPNG(GetWindowPort(host.window), well, "quadrants.png");
+  enum Colour { kRedish, kGreenish, kBlueish, kYellowish, kNone };
+  auto colourOf = [](const RGBColor& c) {
+    bool r = c.red > 0xE000, g = c.green > 0xE000, b = c.blue > 0xE000;
+    bool r0 = c.red < 0x2000, g0 = c.green < 0x2000, b0 = c.blue < 0x2000;
+    if (r && g0 && b0) return kRedish;
+    if (r0 && g && b0) return kGreenish;
+    if (r0 && g0 && b) return kBlueish;
+    if (r && g && b0) return kYellowish;
+    return kNone;
+  };
   struct Pixel {
     int h, v;
-    bool red;
+    Colour colour;
   };
-  for (const Pixel& p : {Pixel{44, 24, true}, Pixel{56, 36, true}, Pixel{68, 48, true}, Pixel{38, 36, false},
-                         Pixel{56, 54, false}, Pixel{74, 21, false}}) {
+  // The well is 32 pixels square at (40, 20); each quadrant 16 pixels.
+  for (const Pixel& p : {Pixel{48, 28, kRedish}, Pixel{64, 28, kGreenish}, Pixel{48, 44, kBlueish},
+                         Pixel{64, 44, kYellowish}, Pixel{42, 22, kRedish}, Pixel{68, 48, kYellowish},
+                         Pixel{38, 36, kNone}, Pixel{56, 54, kNone}, Pixel{74, 21, kNone}}) {
     RGBColor c{};
     ASSERT_TRUE(ScriptedInput::GetWindowPixel(host.window, p.h, p.v, &c));
-    bool red = c.red > 0xE000 && c.green < 0x2000 && c.blue < 0x2000;
-    EXPECT_EQ(red, p.red) << p.h << "," << p.v;
+    EXPECT_EQ(colourOf(c), p.colour) << p.h << "," << p.v;
   }
+  // Outside the well the window is as it was.
+  RGBColor outside{};
+  ASSERT_TRUE(ScriptedInput::GetWindowPixel(host.window, 56, 54, &outside));
+  EXPECT_EQ(outside.red, before.red);
 }

@@ -40,7 +40,7 @@ class TestBundle {
              fs::copy_options::recursive);
     std::string fixtures = std::string(QDX_TEST_DIR) + "/fixtures/";
     fs::copy_file(fixtures + "Info.plist", mPath + "/Contents/Info.plist");
-    fs::copy_file(fixtures + "red.png", mPath + "/Contents/Resources/red.png");
+    fs::copy_file(fixtures + "quadrants.png", mPath + "/Contents/Resources/quadrants.png");
     fs::copy_file(fixtures + "not-a-png.png", mPath + "/Contents/Resources/not-a-png.png");
     FILE* exe = fopen((mPath + "/Contents/MacOS/UITest").c_str(), "w");
     if (exe) fclose(exe);
