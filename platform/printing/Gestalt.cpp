@@ -6,7 +6,8 @@
 namespace {
 std::mutex gGestaltLock;
 std::map<OSType, long>& Values() {
-  static std::map<OSType, long> values;
+  // The system's own answers are there from the start.
+  static std::map<OSType, long> values{{gestaltSystemVersion, kQDXSystemVersion}};
   return values;
 }
 }  // namespace

@@ -158,6 +158,15 @@ TEST(Gestalt, ValuesAndBeepCounter) {
   EXPECT_EQ(DeleteGestaltValue(selector), noErr);
   EXPECT_EQ(DeleteGestaltValue(selector), gestaltUndefSelectorErr);
 
+  // The system version is answered from the start, as a BCD code, and is
+  // the system's: it cannot be registered again.
+  value = 0;
+  EXPECT_EQ(Gestalt(gestaltSystemVersion, &value), noErr);
+  EXPECT_EQ(value, 0x1049);
+  EXPECT_EQ(NewGestaltValue(FourCC("sysv"), 0x1010), gestaltDupSelectorErr);
+  EXPECT_EQ(Gestalt(FourCC("sysv"), &value), noErr);
+  EXPECT_EQ(value, 0x1049);
+
   ScriptedInput::ResetBeepCount();
   SysBeep(1);
   SysBeep(1);
