@@ -39,6 +39,7 @@ ExpertColorFeatures::~ExpertColorFeatures() {
 }
 
 unsigned long ExpertColorFeatures::verifyExpertColor(QDXPPD* ppd) {
+  if (!ppd) return kHuemasterPPDInitErr;
   HuemasterPPDItemList probe(ppd, true, nullptr);
   return probe.isValid() ? 0 : probe.getHuemasterErr();
 }

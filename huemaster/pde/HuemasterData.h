@@ -68,13 +68,13 @@ class HuemasterData {
   HuemasterPPDItemList* GetExpertColorFeaturesList() const;
   HuemasterPaneItemList* GetHuemasterPaneItemList() const;
   unsigned long GetHuemasterErr() const;
-  const char* GetStandardColorKeyword() const { return mStandardKeyword; }
-  const char* GetGrayscaleColorKeyword() const { return mGrayscaleKeyword; }
-  const char* GetExpertColorKeyword() const { return mExpertKeyword; }
-  const char* GetDefaultColorKeyword() const { return mDefaultKeyword; }
-  const char* GetStandardColorText() const { return mStandardText; }
-  const char* GetGrayscaleColorText() const { return mGrayscaleText; }
-  const char* GetExpertColorText() const { return mExpertText; }
+  const char* GetStandardColorKeyword() const { return Text(mStandardKeyword); }
+  const char* GetGrayscaleColorKeyword() const { return Text(mGrayscaleKeyword); }
+  const char* GetExpertColorKeyword() const { return Text(mExpertKeyword); }
+  const char* GetDefaultColorKeyword() const { return Text(mDefaultKeyword); }
+  const char* GetStandardColorText() const { return Text(mStandardText); }
+  const char* GetGrayscaleColorText() const { return Text(mGrayscaleText); }
+  const char* GetExpertColorText() const { return Text(mExpertText); }
   bool ExpertColorDefinedInPPD() const { return !mExpertKeyword.Empty(); }
   CFStringRef GetCurrentPrinterName() const { return mPrinterName; }
   QDXPPD* GetPPD() const { return mDocument; }
@@ -112,6 +112,8 @@ class HuemasterData {
   void SetIPAddressEnabled(bool on);
 
  private:
+  // The empty text for a keyword that is not set.
+  static const char* Text(const CString& s) { return s.Empty() ? "" : static_cast<const char*>(s); }
   void WaitForLoader();
   bool AddExpertKeywords(QDXJobTicket& ticket);
   bool AddExpertPostScript(QDXJobTicket& ticket);

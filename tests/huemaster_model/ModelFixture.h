@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,8 +83,7 @@ class Session {
     CFStringRef name = CFStringCreateWithCString(nullptr, printer, kCFStringEncodingUTF8);
     CFStringRef ppd = CFStringCreateWithCString(nullptr, SamplePath(kSamplePrinter).c_str(), kCFStringEncodingUTF8);
     PMPrinter p = PMPrinterCreate(name, ppd, nullptr);
-    PMSessionSetCurrentPrinter(session, p);
-    PMRelease(p);
+    PMSessionSetCurrentPrinter(session, p);  // the session takes it over
     CFRelease(ppd);
     CFRelease(name);
   }
@@ -179,10 +179,12 @@ class RecordingWindow {
 // time-out so a stalled answer ends the exchange quickly.
 class ColorServer {
  public:
-  explicit ColorServer(const char* description = kColorServer) {
+  explicit ColorServer(const char* description = kColorServer,
+                       const std::function<void(vyrelsim::Description&)>& edit = {}) {
     vyrelsim::Description d;
     std::string error;
     EXPECT_TRUE(vyrelsim::LoadDescription(SamplePath(description), &d, &error)) << error;
+    if (edit) edit(d);
     server = std::make_unique<vyrelsim::Server>(std::move(d));
     EXPECT_TRUE(server->Start(0, &error)) << error;
     setenv("VT10_PORT", std::to_string(server->Port()).c_str(), 1);
