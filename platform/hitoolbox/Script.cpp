@@ -52,6 +52,22 @@ WindowRef Resolve(const ScriptedInput::Target& t) {
   return FrontWindow();
 }
 
+// Why a user could not reach the window now, or null. An application-modal
+// loop takes all input for its window and the sheets hanging from it; a
+// window with a sheet attached takes none.
+const char* Refusal(WindowRef w) {
+  for (WindowRef other : AllWindows())
+    if (other != w && other->visible && other->sheetParent == w) return "refused: a sheet is attached to the window";
+  WindowRef modal = nullptr;
+  auto& st = ModalStack();
+  for (auto it = st.rbegin(); it != st.rend() && !modal; ++it)
+    if (WindowAlive(*it)) modal = *it;
+  if (!modal) return nullptr;
+  WindowRef up = w;
+  for (int depth = 0; up && up != modal && depth < 64; ++depth) up = up->visible ? up->sheetParent : nullptr;
+  return up == modal ? nullptr : "refused: the window is behind an application-modal window";
+}
+
 std::string Describe(const char* what, ControlID id) {
   char sig[5] = {char(id.signature >> 24), char(id.signature >> 16), char(id.signature >> 8), char(id.signature), 0};
   return std::string(what) + " {'" + sig + "', " + std::to_string(id.id) + "}";
@@ -61,6 +77,10 @@ ControlRef Usable(const ScriptedInput::Target& t, ControlID id, const char* what
   WindowRef w = Resolve(t);
   if (!w) {
     Fail(Describe(what, id) + ": no such window");
+    return nullptr;
+  }
+  if (const char* refused = Refusal(w)) {
+    Fail(Describe(what, id) + ": " + refused);
     return nullptr;
   }
   ControlRef c = nullptr;
@@ -203,6 +223,10 @@ static ControlRef FindButton(ControlRef c, UInt32 command) {
 void PressButton(Target window, UInt32 commandID) {
   Queue([=] {
     WindowRef w = Resolve(window);
+    if (const char* refused = w ? Refusal(w) : nullptr) {
+      Fail(Describe("press", ControlID{commandID, 0}) + ": " + refused);
+      return;
+    }
     ControlRef b = w && w->root ? FindButton(w->root, commandID) : nullptr;
     if (!b) {
       Fail(Describe("press", ControlID{commandID, 0}) + ": no enabled button with that command");

@@ -48,7 +48,11 @@ void Call(std::function<void()> action);
 size_t Pending();
 void Clear();
 // Actions that could not run (no window, no control, hidden or disabled),
-// as text; cleared by ClearFailures.
+// as text; cleared by ClearFailures. A click, pick, typing or button press
+// that no user could make is refused, as the platform refuses it, and its
+// text says "refused": one aimed at a window behind the window of a running
+// application-modal loop (that window's sheets take input), or at a window
+// with a sheet attached.
 std::vector<std::string> Failures();
 void ClearFailures();
 

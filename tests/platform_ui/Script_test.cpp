@@ -150,6 +150,105 @@ TEST_F(Script, AModalLoopRunsTheScriptUntilTheDialogQuitsIt) {
   EXPECT_EQ(d.result, kHICommandCancel);
 }
 
+std::string FieldText(const NibWindow& w) {
+  CFStringRef text = nullptr;
+  GetControlData(w.Control("paed", 0), 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr);
+  std::string result = Text(text);
+  if (text) CFRelease(text);
+  return result;
+}
+
+// Every kind of user input aimed at the Main Pane window (typing at a second
+// "Ask" window, as the pane has no field); each must be refused.
+void QueueInputAt(WindowRef pane, WindowRef fieldWindow) {
+  ScriptedInput::Click(pane, FourCC("bidi"), 10);
+  ScriptedInput::PickPopupItem(pane, ControlID{FourCC("HMSE"), 201}, 2);
+  ScriptedInput::PressButton(pane, kHICommandOK);
+  ScriptedInput::TypeText(fieldWindow, ControlID{FourCC("paed"), 0}, "typed behind");
+}
+
+void ExpectAllRefused(const char* why) {
+  auto failures = ScriptedInput::Failures();
+  ASSERT_EQ(failures.size(), 4u);
+  for (const std::string& f : failures) EXPECT_NE(f.find(why), std::string::npos) << f;
+  ScriptedInput::ClearFailures();
+}
+
+TEST_F(Script, InputBehindAnApplicationModalWindowIsRefused) {
+  NibWindow pane("Main Pane"), behind("Ask"), ask("Ask");
+  for (WindowRef w : {pane.window, behind.window, ask.window}) ShowWindow(w);
+  Seen seen;
+  InstallWindowEventHandler(pane.window, Watch, 3, kTypes, &seen, nullptr);
+  Dialog d{ask.window};
+  EventTypeSpec spec{kEventClassCommand, kEventCommandProcess};
+  InstallWindowEventHandler(ask.window, DialogHandler, 1, &spec, &d, nullptr);
+
+  QueueInputAt(pane.window, behind.window);
+  ScriptedInput::Call([] { ExpectAllRefused("refused: the window is behind an application-modal window"); });
+  // The modal window itself takes input.
+  ScriptedInput::TypeText(ask.window, ControlID{FourCC("paed"), 0}, "in front");
+  ScriptedInput::Click(ask.window, FourCC("ok  "), 0);
+  EXPECT_EQ(RunAppModalLoopForWindow(ask.window), noErr);
+  EXPECT_EQ(d.result, kHICommandOK);
+  EXPECT_TRUE(seen.log.empty());
+  EXPECT_EQ(GetControl32BitValue(pane.Control("bidi", 10)), 0);
+  EXPECT_EQ(GetControl32BitValue(pane.Control("HMSE", 201)), 1);
+  EXPECT_EQ(FieldText(behind), "");
+  EXPECT_EQ(FieldText(ask), "in front");
+
+  // Once the loop has ended the same click reaches the control.
+  ScriptedInput::Click(pane.window, FourCC("bidi"), 10);
+  ScriptedInput::Pump();
+  EXPECT_EQ(GetControl32BitValue(pane.Control("bidi", 10)), 1);
+  EXPECT_TRUE(ScriptedInput::Failures().empty());
+}
+
+TEST_F(Script, AWindowWithASheetAttachedTakesNoInputWhileTheSheetDoes) {
+  NibWindow pane("Main Pane"), sheetOnField("Main Pane"), fieldWindow("Ask"), sheet("Ask");
+  ShowWindow(pane.window);
+  ShowWindow(fieldWindow.window);
+  ASSERT_EQ(ShowSheetWindow(sheet.window, pane.window), noErr);
+  ASSERT_EQ(ShowSheetWindow(sheetOnField.window, fieldWindow.window), noErr);
+  Seen seen;
+  InstallWindowEventHandler(pane.window, Watch, 3, kTypes, &seen, nullptr);
+
+  QueueInputAt(pane.window, fieldWindow.window);
+  ScriptedInput::TypeText(sheet.window, ControlID{FourCC("paed"), 0}, "on the sheet");
+  ScriptedInput::Pump();
+  ExpectAllRefused("refused: a sheet is attached to the window");
+  EXPECT_TRUE(seen.log.empty());
+  EXPECT_EQ(GetControl32BitValue(pane.Control("bidi", 10)), 0);
+  EXPECT_EQ(FieldText(fieldWindow), "");
+  EXPECT_EQ(FieldText(sheet), "on the sheet");
+
+  // A sheet of the modal window takes input; its parent still does not.
+  NibWindow modal("Ask");
+  ShowWindow(modal.window);
+  ASSERT_EQ(HideSheetWindow(sheet.window), noErr);
+  ASSERT_EQ(ShowSheetWindow(sheet.window, modal.window), noErr);
+  Dialog d{modal.window};
+  EventTypeSpec spec{kEventClassCommand, kEventCommandProcess};
+  InstallWindowEventHandler(modal.window, DialogHandler, 1, &spec, &d, nullptr);
+  ScriptedInput::TypeText(sheet.window, ControlID{FourCC("paed"), 0}, "sheet of the modal window");
+  ScriptedInput::Click(modal.window, FourCC("ok  "), 0);  // refused: the sheet covers it
+  ScriptedInput::Call([&] {
+    HideSheetWindow(sheet.window);
+    QuitAppModalLoopForWindow(modal.window);
+  });
+  EXPECT_EQ(RunAppModalLoopForWindow(modal.window), noErr);
+  EXPECT_EQ(FieldText(sheet), "sheet of the modal window");
+  EXPECT_EQ(d.result, 0u);
+  ASSERT_EQ(ScriptedInput::Failures().size(), 1u);
+  EXPECT_NE(ScriptedInput::Failures()[0].find("refused: a sheet is attached"), std::string::npos);
+  ScriptedInput::ClearFailures();
+
+  // With the sheet gone the pane takes the click.
+  ScriptedInput::Click(pane.window, FourCC("bidi"), 10);
+  ScriptedInput::Pump();
+  EXPECT_EQ(GetControl32BitValue(pane.Control("bidi", 10)), 1);
+  EXPECT_TRUE(ScriptedInput::Failures().empty());
+}
+
 TEST_F(Script, AModalLoopWhoseScriptRunsOutEndsWithAnErrorInsteadOfHanging) {
   NibWindow ask("Ask");
   ShowWindow(ask.window);
