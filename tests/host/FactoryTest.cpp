@@ -1,0 +1,201 @@
+// The colour plug-in's factory and dialog-extension table, called as the
+// Print dialog calls them: the module loaded from the assembled bundle.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "CoreFoundation.h"
+#include "PDEPlugInFactory.h"
+#include "PlatformFaults.h"
+
+namespace {
+
+const std::string kBundle = std::string(QDX_BUNDLES) + "/Huemaster.plugin";
+
+class FactoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8*>(kBundle.data()), CFIndex(kBundle.size()), true);
+    CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, url);
+    CFRelease(url);
+    ASSERT_NE(bundle, nullptr);
+    CFRelease(bundle);
+    mModule = dlopen((kBundle + "/Contents/MacOS/Huemaster").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(mModule, nullptr) << dlerror();
+    mFactory = reinterpret_cast<CFPlugInFactoryFunction>(dlsym(mModule, "HuemasterPluginFactory"));
+    ASSERT_NE(mFactory, nullptr);
+    mType = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDEPlugInTypeIDString));
+    mFactoryID = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR("B34D73D8-9CA0-436A-AE0F-34A9B521513F"));
+  }
+  void TearDown() override {
+    if (mType) CFRelease(mType);
+    if (mFactoryID) CFRelease(mFactoryID);
+  }
+
+  static CFUUIDBytes Bytes(const char* text) {
+    CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
+    CFUUIDRef uuid = CFUUIDCreateFromString(kCFAllocatorDefault, s);
+    CFUUIDBytes bytes = CFUUIDGetUUIDBytes(uuid);
+    CFRelease(uuid);
+    CFRelease(s);
+    return bytes;
+  }
+
+  void* mModule = nullptr;
+  CFPlugInFactoryFunction mFactory = nullptr;
+  CFUUIDRef mType = nullptr;
+  CFUUIDRef mFactoryID = nullptr;
+};
+
+TEST_F(FactoryTest, InstanceCountsItsReferencesAndIsRegisteredUntilTheLastRelease) {
+  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(CFPlugInInstanceCountForFactory(mFactoryID), 1);
+
+  void* unknown = nullptr;
+  EXPECT_EQ((*instance)->QueryInterface(instance, Bytes("00000000-0000-0000-C000-000000000046"), &unknown), S_OK);
+  EXPECT_EQ(unknown, instance);  // the same instance, one reference more
+  EXPECT_EQ((*instance)->AddRef(instance), 3u);
+  EXPECT_EQ((*instance)->AddRef(nullptr), 0u);
+
+  void* other = &unknown;
+  EXPECT_EQ((*instance)->QueryInterface(instance, Bytes("0A4C6F0E-1111-4222-8333-444455556666"), &other),
+            E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+
+  EXPECT_EQ((*instance)->Release(instance), 2u);
+  EXPECT_EQ((*instance)->Release(instance), 1u);
+  EXPECT_EQ(CFPlugInInstanceCountForFactory(mFactoryID), 1);
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+  EXPECT_EQ(CFPlugInInstanceCountForFactory(mFactoryID), 0);
+}
+
+TEST_F(FactoryTest, OtherPlugInTypesGetNoInstance) {
+  CFUUIDRef other = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDEInterfaceIDString));
+  EXPECT_EQ(mFactory(kCFAllocatorDefault, other), nullptr);
+  EXPECT_EQ(mFactory(kCFAllocatorDefault, nullptr), nullptr);
+  CFRelease(other);
+  EXPECT_EQ(CFPlugInInstanceCountForFactory(mFactoryID), 0);
+}
+
+TEST_F(FactoryTest, EachInterfaceObjectCountsItsOwnReferencesAndTheNibFollowsThem) {
+  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+  ASSERT_NE(instance, nullptr);
+  void* a = nullptr;
+  void* b = nullptr;
+  CFUUIDBytes extension = Bytes(kPDEInterfaceIDString);
+  ASSERT_EQ((*instance)->QueryInterface(instance, extension, &a), S_OK);
+  ASSERT_EQ((*instance)->QueryInterface(instance, extension, &b), S_OK);
+  auto* first = static_cast<PDEInterfaceObject*>(a);
+  auto* second = static_cast<PDEInterfaceObject*>(b);
+  ASSERT_NE(first, second);  // a new object each time
+  EXPECT_EQ(first->refCount, 1u);
+  EXPECT_EQ(second->refCount, 1u);
+
+  const PDEInterfaceTable* table = first->table;
+  auto nibOf = reinterpret_cast<IBNibRef (*)()>(dlsym(mModule, "PDEPluginNIB"));
+  EXPECT_EQ(nibOf, nullptr);  // not exported: only the factory and the accessors are
+  EXPECT_EQ(table->Retain(first), noErr);
+  EXPECT_EQ(first->refCount, 2u);
+  EXPECT_EQ(table->Retain(second), noErr);  // the NIB reference is there already
+
+  PDEAPIVersion version{9, 9, 9, 9};
+  EXPECT_EQ(table->GetAPIVersion(reinterpret_cast<PDEInterfaceObject*>(0x1), &version), noErr);
+  EXPECT_EQ(version.buildMajor, 1u);
+  EXPECT_EQ(version.buildMinor, 0u);
+  EXPECT_EQ(version.baseMajor, 1u);
+  EXPECT_EQ(version.baseMinor, 0u);
+
+  PDEInterfaceObject* none = nullptr;
+  EXPECT_EQ(table->Release(nullptr), noErr);
+  EXPECT_EQ(table->Release(&none), noErr);
+
+  PDEInterfaceObject* held = first;
+  EXPECT_EQ(table->Release(&held), noErr);
+  EXPECT_EQ(held, nullptr);  // the caller's pointer is cleared
+  EXPECT_EQ(first->refCount, 1u);
+  held = first;
+  EXPECT_EQ(table->Release(&held), noErr);  // freed; the NIB reference goes with it
+  // A later Retain makes a new NIB reference and still answers 0.
+  EXPECT_EQ(second->table->Retain(second), noErr);
+  EXPECT_EQ(second->refCount, 3u);
+  for (int i = 0; i < 3; ++i) {
+    held = second;
+    second->table->Release(&held);
+  }
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+}
+
+TEST_F(FactoryTest, SlotsWithoutContextAnswerNoContext) {
+  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+  ASSERT_NE(instance, nullptr);
+  void* found = nullptr;
+  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
+  auto* object = static_cast<PDEInterfaceObject*>(found);
+  const PDEInterfaceTable* t = object->table;
+  PDEFlags flags = 0;
+  CFArrayRef titles = nullptr, values = nullptr;
+  EXPECT_EQ(t->Initialize(nullptr, &flags, 0, nullptr, nullptr), kPDENoContextErr);
+  EXPECT_EQ(t->Sync(nullptr, nullptr, false), kPDENoContextErr);
+  EXPECT_EQ(t->GetSummaryText(nullptr, &titles, &values), kPDENoContextErr);
+  EXPECT_EQ(t->Open(nullptr), kPDENoContextErr);
+  EXPECT_EQ(t->Close(nullptr), kPDENoContextErr);
+  EXPECT_EQ(t->Terminate(nullptr, noErr), kPDENoContextErr);
+
+  PDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr, title = nullptr;
+  UInt32 width = 0, height = 0;
+  ASSERT_EQ(t->Prologue(&context, &creator, &kind, &title, &width, &height), noErr);
+  EXPECT_NE(context, nullptr);
+  EXPECT_EQ(creator, FourCC("QDX1"));
+  EXPECT_EQ(width, 525u);
+  EXPECT_EQ(height, 200u);
+  ASSERT_NE(kind, nullptr);
+  char text[128];
+  CFStringGetCString(kind, text, sizeof text, kCFStringEncodingUTF8);
+  EXPECT_STREQ(text, "com.vantrel.print.pde.7D1E4A22-3C90-4B6F-A15E-2F8C6B0D9E41.HMse");
+  CFRelease(kind);
+  // Without a session nothing is written and nothing is shown.
+  EXPECT_EQ(t->Initialize(context, &flags, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(t->Sync(context, nullptr, false), 1);
+  EXPECT_EQ(t->GetSummaryText(context, nullptr, &values), kPDENoContextErr);
+  EXPECT_EQ(t->GetSummaryText(context, &titles, &values), noErr);
+  EXPECT_EQ(titles, nullptr);
+  EXPECT_EQ(values, nullptr);
+  EXPECT_EQ(t->Terminate(context, -1), noErr);  // whatever the status
+
+  PDEInterfaceObject* held = object;
+  t->Release(&held);
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+}
+
+// An object whose resources cannot be opened is not valid: Prologue answers
+// no context and deletes it (the leak check of sanitized runs sees it otherwise).
+TEST_F(FactoryTest, PrologueDeletesAnObjectThatCouldNotBeSetUp) {
+  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+  ASSERT_NE(instance, nullptr);
+  void* found = nullptr;
+  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
+  auto* object = static_cast<PDEInterfaceObject*>(found);
+  PDEContext context = reinterpret_cast<PDEContext>(0x1);
+  OSType creator = 0;
+  CFStringRef kind = nullptr, title = nullptr;
+  UInt32 width = 0, height = 0;
+  {
+    PlatformFaults::Scoped fail("CFBundleOpenBundleResourceMap");
+    EXPECT_EQ(object->table->Prologue(&context, &creator, &kind, &title, &width, &height), kPDENoContextErr);
+  }
+  EXPECT_EQ(context, nullptr);
+  EXPECT_EQ(kind, nullptr);
+  EXPECT_EQ(object->table->Initialize(context, nullptr, 0, nullptr, nullptr), kPDENoContextErr);
+  EXPECT_EQ(object->table->Prologue(nullptr, &creator, &kind, &title, &width, &height), kPDENoContextErr);
+  PDEInterfaceObject* held = object;
+  object->table->Release(&held);
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+}
+
+}  // namespace
