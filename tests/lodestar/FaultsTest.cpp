@@ -1,11 +1,13 @@
 // Each of the server's fault switches, on each call that has a caller-visible
 // status, reaches that caller as the status; malformed answers end the reads
 // quietly with what was read so far.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "HueMasterSession.h"
 #include "Localization.h"
+#include "Callers.h"
 #include "LodestarFixture.h"
 #include "ServerInfo.h"
 
@@ -168,6 +170,40 @@ TEST_F(FaultsTest, AMalformedValueEndsTheKeywordReadKeepingWhatWasRead) {
   EXPECT_STREQ("*QDRGBOverride", first->GetKeyword());
   EXPECT_STREQ("QDRGBOverrideDEF", first->GetDefaultItem());
   EXPECT_EQ(0, first->GetSettingsCount());
+}
+
+TEST_F(FaultsTest, AFlowEndsWithinOneTimeOutOfItsFirstFailure) {
+  using Clock = std::chrono::steady_clock;
+  const auto timeout = std::chrono::milliseconds(300);  // VT10_TIMEOUT_MS above
+  auto status = [] { QueryStatus("127.0.0.1"); };
+  auto colour = [] {
+    Lodestar c("127.0.0.1", 0);
+    char device[256];
+    ExchangeColourKeywords(c, nullptr, device);
+  };
+  struct Case {
+    const char* call;  // the first call of the flow that gets no answer in time
+    std::function<void()> flow;
+  } cases[] = {
+      {"LOCL_getDefaultEncoding", status}, {"DEV_getPrettyDeviceNameList", status},
+      {"ATTR_getAttributeValues", status}, {"DEV_getMessages", status},
+      {"FEAT_getFeatureList", colour},     {"CLDF_getNextValue", colour},
+      {"LOCL_getStringWithContext", colour},
+  };
+  for (const Case& c : cases) {
+    server->ClearFaults();
+    server->SetDelayCall(c.call, 5000);
+    server->ClearRequestLog();
+    auto start = Clock::now();
+    c.flow();
+    auto elapsed = Clock::now() - start;
+    // One time-out for the call that failed; every later call fails at once.
+    EXPECT_LT(elapsed, timeout * 5 / 2) << c.call;
+    auto log = Log();
+    EXPECT_EQ(1, Count(c.call)) << c.call;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(c.call, log.back()) << c.call << ": the server was asked again after the failure";
+  }
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ TEST(DescriptionTest, UnusableDescriptionsAreRefusedWithAReason) {
       {"<plist><dict><key>Faults</key><dict><key>Delay</key><dict><key>X</key><string>1</string></dict></dict></dict>"
        "</plist>",
        "Faults.Delay.X"},
+      {"<plist><dict><key>Limits</key><dict><key>MaxConnections</key><integer>0</integer></dict></dict></plist>",
+       "Limits.MaxConnections"},
+      {"<plist><dict><key>Limits</key><dict><key>IdleTimeout</key><string>5</string></dict></dict></plist>",
+       "Limits.IdleTimeout"},
   };
   for (const auto& c : cases) {
     vyrelsim::Description d;

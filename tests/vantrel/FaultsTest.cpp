@@ -1,4 +1,5 @@
 // Fault switches of the server reach the caller as error statuses; the request log.
+#include <chrono>
 #include <functional>
 
 #include "ServerFixture.h"
@@ -87,17 +88,51 @@ TEST_F(FaultsTest, AnEightBitCallNeverTurnsAFailureIntoSuccess) {
   INIT_disconnectFromServer(h, 0);
 }
 
-TEST_F(FaultsTest, ALateAnswerIsDroppedAndTheConnectionGoesOn) {
-  server->SetDelayCall("DEV_getNumDevices", 300);
-  VT_HANDLE h = ConnectOrFail();
-  INIT_setTimeout(h, 100, 0);
-  int32_t n = -1;
-  EXPECT_EQ(VT_ERR_TIMEOUT, DEV_getNumDevices(h, &n, 0));
+TEST_F(FaultsTest, ACallThatTimesOutOrBreaksClosesTheConnection) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    std::function<void(vyrelsim::Server&)> arm;
+    int status;
+  } cases[] = {
+      {"time-out", [](vyrelsim::Server& s) { s.SetDelayCall("DEV_getNumDevices", 3000); }, VT_ERR_TIMEOUT},
+      {"malformed answer", [](vyrelsim::Server& s) { s.SetGarbageAnswer("DEV_getNumDevices", true); }, VT_ERR_PROTOCOL},
+      {"closed mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("DEV_getNumDevices", true); },
+       VT_ERR_CONNECTION_LOST},
+  };
+  for (const auto& c : cases) {
+    server->ClearFaults();
+    VT_HANDLE h = ConnectOrFail();
+    INIT_setTimeout(h, 300, 0);
+    c.arm(*server);
+    server->ClearRequestLog();
+    int32_t n = -1;
+    EXPECT_EQ(c.status, DEV_getNumDevices(h, &n, 0)) << c.what;
+    // Whatever the server does next, this connection is closed: later calls,
+    // tickets included, fail at once without asking it.
+    server->ClearFaults();
+    auto start = Clock::now();
+    char* locale = nullptr;
+    EXPECT_EQ(VT_ERR_CONNECTION_LOST, INIT_handleIsValid(h, 0)) << c.what;
+    EXPECT_EQ(VT_ERR_CONNECTION_LOST, LOCL_getDefaultLocale(h, &locale, 0)) << c.what;
+    EXPECT_EQ(nullptr, locale);
+    VT_SESSION_REC rec{};
+    VT_TICKET ticket{};
+    EXPECT_EQ(VT_ERR_CONNECTION_LOST, ATTR_openSession(h, &rec, &ticket)) << c.what;
+    float percent = 0;
+    int32_t state = 0;
+    VT_STATUS result = 0;
+    EXPECT_EQ(VT_OK, NB_checkTicket(&ticket, &percent, &state, &result));
+    EXPECT_EQ(VT_ERR_CONNECTION_LOST, result) << c.what;
+    NB_destroy(&ticket);
+    EXPECT_EQ(VT_OK, INIT_disconnectFromServer(h, 0));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300)) << c.what;
+    EXPECT_EQ(std::vector<std::string>{"DEV_getNumDevices"}, server->RequestLog()) << c.what;
+  }
+  // A new connection works as before.
   server->ClearFaults();
-  INIT_setTimeout(h, 2000, 0);
-  char* locale = nullptr;
-  EXPECT_EQ(VT_OK, LOCL_getDefaultLocale(h, &locale, 0));
-  EXPECT_STREQ("en_US", locale);
+  VT_HANDLE h = ConnectOrFail();
+  int32_t n = -1;
   EXPECT_EQ(VT_OK, DEV_getNumDevices(h, &n, 0));
   EXPECT_EQ(2, n);
   INIT_disconnectFromServer(h, 0);
@@ -112,7 +147,8 @@ TEST_F(FaultsTest, FaultsFromTheDescriptionFile) {
   EXPECT_EQ(77, DEV_getNumDevices(h, &n, 0));
   char* text;
   EXPECT_EQ(VT_ERR_TIMEOUT, LOCL_getDefaultLocale(h, &text, 0));
-  INIT_setTimeout(h, 3000, 0);  // the server still sleeps on the call before
+  INIT_disconnectFromServer(h, 0);
+  ASSERT_EQ(VT_OK, Connect(&h));
   EXPECT_EQ(VT_ERR_PROTOCOL, LOCL_getDefaultEncoding(h, &text, 0));
   INIT_disconnectFromServer(h, 0);
   ASSERT_EQ(VT_OK, Connect(&h));

@@ -105,9 +105,13 @@ TEST_F(TicketTest, TicketsEndOnTimeOutAndOnDisconnect) {
   EXPECT_EQ(VT_ERR_TIMEOUT, result);
   int32_t jobs = 0;
   EXPECT_EQ(VT_ERR_SESSION, JOBM_getNumJobs(&rec, &jobs, 0));
+  // As a blocking call's time-out does, it closed the connection.
+  EXPECT_EQ(VT_ERR_CONNECTION_LOST, INIT_handleIsValid(handle, 0));
+  INIT_disconnectFromServer(handle, 0);
 
-  // The same storage serves the next operation.
-  INIT_setTimeout(handle, 2000, 0);
+  // The same storage serves the next operation, on a new connection.
+  handle = ConnectOrFail();
+  INIT_setTimeout(handle, 100, 0);
   ASSERT_EQ(VT_OK, JOBM_openSession(handle, &rec, ticket));
   INIT_disconnectFromServer(handle, 0);
   handle = nullptr;

@@ -54,15 +54,20 @@ void CompleteTicket(TicketState& ticket, VT_STATUS status, plist_t result) {
   ticket.complete = nullptr;
 }
 
-// Marks the stream unusable and ends every ticket waiting on it. Lock held.
+// An exchange that timed out or broke leaves the stream out of step: the
+// connection is closed, every ticket waiting on it ends with `status`, and
+// every later call fails at once with the connection error instead of
+// waiting out a time-out of its own. Lock held.
 void Break(Connection& c, VT_STATUS status) {
-  if (!c.broken) {
-    c.broken = true;
-    c.brokenStatus = status;
+  c.broken = true;
+  if (c.fd >= 0) {
+    ::close(c.fd);
+    c.fd = -1;
   }
+  c.abandoned.clear();
   auto pending = std::move(c.pending);
   c.pending.clear();
-  for (auto& [seq, ticket] : pending) CompleteTicket(*ticket, c.brokenStatus, nullptr);
+  for (auto& [seq, ticket] : pending) CompleteTicket(*ticket, status, nullptr);
 }
 
 VT_STATUS IoStatus(vtproto::IoResult r) {
@@ -125,7 +130,7 @@ VT_STATUS Receive(Connection& c, uint32_t waitingSeq, Clock::time_point deadline
                   Plist* result) {
   bool dispatched = false;
   for (;;) {
-    if (c.broken) return c.brokenStatus;
+    if (c.broken) return VT_ERR_CONNECTION_LOST;
     std::string body;
     auto fr = c.reader.Next(&body);
     if (fr == vtproto::FrameReader::Result::kBad) {
@@ -134,6 +139,8 @@ VT_STATUS Receive(Connection& c, uint32_t waitingSeq, Clock::time_point deadline
     }
     if (fr == vtproto::FrameReader::Result::kFrame) {
       if (Dispatch(c, body, waitingSeq, status, result)) return VT_OK;
+      // Only a frame that put the stream out of step breaks it here.
+      if (c.broken) return VT_ERR_PROTOCOL;
       dispatched = true;
       continue;
     }
@@ -143,16 +150,17 @@ VT_STATUS Receive(Connection& c, uint32_t waitingSeq, Clock::time_point deadline
     if (io == vtproto::IoResult::kTimeout) return VT_ERR_TIMEOUT;
     if (io != vtproto::IoResult::kOk) {
       // A frame cut short by a close is a lost connection, whatever was read.
-      Break(c, IoStatus(io));
-      return c.brokenStatus;
+      VT_STATUS st = IoStatus(io);
+      Break(c, st);
+      return st;
     }
   }
 }
 
-VT_STATUS Send(Connection& c, const char* call, plist_t args, uint32_t* seqOut, int timeoutMs) {
+VT_STATUS Send(Connection& c, const char* call, plist_t args, uint32_t* seqOut, Clock::time_point deadline) {
   if (c.broken) {
     if (args) plist_free(args);
-    return c.brokenStatus;
+    return VT_ERR_CONNECTION_LOST;
   }
   uint32_t seq = c.nextSeq++;
   if (c.nextSeq == 0) c.nextSeq = 1;
@@ -162,10 +170,10 @@ VT_STATUS Send(Connection& c, const char* call, plist_t args, uint32_t* seqOut, 
   plist_dict_set_item(message.get(), "Args", args ? args : plist_new_dict());
   std::string frame;
   if (!vtproto::EncodeFrame(message.get(), &frame)) return VT_ERR_PARAM;
-  auto io = vtproto::SendAll(c.fd, frame.data(), frame.size(), DeadlineIn(timeoutMs));
+  auto io = vtproto::SendAll(c.fd, frame.data(), frame.size(), deadline);
   if (io != vtproto::IoResult::kOk) {
-    Break(c, io == vtproto::IoResult::kTimeout ? VT_ERR_TIMEOUT : IoStatus(io));
-    return c.brokenStatus;
+    Break(c, VT_ERR_CONNECTION_LOST);
+    return IoStatus(io);
   }
   *seqOut = seq;
   return VT_OK;
@@ -242,17 +250,15 @@ std::shared_ptr<Connection> UnregisterConnection(VT_HANDLE handle) {
 VT_STATUS Exchange(Connection& c, const char* call, plist_t args, Plist* result, int timeoutMs) {
   std::lock_guard<std::mutex> lock(c.io);
   if (timeoutMs < 0) timeoutMs = c.answerTimeoutMs;
+  // One deadline for the request and its answer together.
+  auto deadline = DeadlineIn(timeoutMs);
   uint32_t seq = 0;
-  VT_STATUS st = Send(c, call, args, &seq, timeoutMs);
+  VT_STATUS st = Send(c, call, args, &seq, deadline);
   if (st != VT_OK) return st;
   VT_STATUS answer = VT_OK;
   Plist r;
-  st = Receive(c, seq, DeadlineIn(timeoutMs), &answer, &r);
-  if (st == VT_ERR_TIMEOUT) {
-    // A late answer is dropped when it comes.
-    c.abandoned.insert(seq);
-    return st;
-  }
+  st = Receive(c, seq, deadline, &answer, &r);
+  if (st == VT_ERR_TIMEOUT) Break(c, VT_ERR_CONNECTION_LOST);
   if (st != VT_OK) return st;
   if (answer != VT_OK) return answer;
   *result = std::move(r);
@@ -275,13 +281,13 @@ VT_STATUS StartAsync(const std::shared_ptr<Connection>& c, const char* call, pli
   t->connection = c;
   std::lock_guard<std::mutex> lock(c->io);
   uint32_t seq = 0;
-  VT_STATUS st = Send(*c, call, args, &seq, c->answerTimeoutMs);
+  t->deadline = DeadlineIn(c->answerTimeoutMs);
+  VT_STATUS st = Send(*c, call, args, &seq, t->deadline);
   if (st != VT_OK) {
     CompleteTicket(*t, st, nullptr);
     return st;
   }
   t->seq = seq;
-  t->deadline = DeadlineIn(c->answerTimeoutMs);
   c->pending[seq] = t;
   return VT_OK;
 }
@@ -291,15 +297,13 @@ void CompletedTicket(VT_TICKET* ticket, VT_STATUS status) {
   CompleteTicket(*t, status, nullptr);
 }
 
-// Ends a ticket whose deadline has passed. Connection lock held.
+// Ends a ticket whose deadline has passed; as a blocking call's time-out
+// does, it closes the connection. Connection lock held.
 static void ExpireIfLate(Connection& c, TicketState& t) {
   if (Clock::now() < t.deadline) return;
-  auto it = c.pending.find(t.seq);
-  if (it != c.pending.end() && it->second.get() == &t) {
-    c.pending.erase(it);
-    c.abandoned.insert(t.seq);
-  }
   CompleteTicket(t, VT_ERR_TIMEOUT, nullptr);
+  auto it = c.pending.find(t.seq);
+  if (it != c.pending.end() && it->second.get() == &t) Break(c, VT_ERR_CONNECTION_LOST);
 }
 
 VT_STATUS CheckTicket(VT_TICKET* ticket, float* percent, int32_t* state, VT_STATUS* result) {
@@ -388,10 +392,6 @@ VT_STATUS CancelTicket(VT_TICKET* ticket, bool forget) {
 void CloseConnection(Connection& c) {
   std::lock_guard<std::mutex> lock(c.io);
   Break(c, VT_ERR_CONNECTION_LOST);
-  if (c.fd >= 0) {
-    ::close(c.fd);
-    c.fd = -1;
-  }
 }
 
 void Retain(uint64_t connectionId, const std::string& kind, void* block) {

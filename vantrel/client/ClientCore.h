@@ -29,8 +29,7 @@ struct Connection {
   vtproto::FrameReader reader;
   uint32_t nextSeq = 1;
   int answerTimeoutMs = VT_DEFAULT_ANSWER_TIMEOUT_MS;
-  bool broken = false;
-  VT_STATUS brokenStatus = VT_ERR_CONNECTION_LOST;
+  bool broken = false;  // closed: every call fails with VT_ERR_CONNECTION_LOST
   std::map<uint32_t, std::shared_ptr<TicketState>> pending;
   std::set<uint32_t> abandoned;  // requests whose caller stopped waiting
   ~Connection();
@@ -76,7 +75,8 @@ VT_STATUS CheckTicket(VT_TICKET* ticket, float* percent, int32_t* state, VT_STAT
 VT_STATUS BlockTicket(VT_TICKET* ticket);
 VT_STATUS CancelTicket(VT_TICKET* ticket, bool forget);
 
-// Closes a connection: pending tickets end with VT_ERR_CONNECTION_LOST.
+// Closes a connection: pending tickets end with VT_ERR_CONNECTION_LOST. A
+// call that times out or breaks the stream closes its connection the same way.
 void CloseConnection(Connection& connection);
 
 // Framework-owned outputs: a malloc'd block kept per connection and kind,

@@ -222,7 +222,7 @@ VT_STATUS INIT_handleIsValid(VT_HANDLE handle, int32_t flags) {
   auto c = FindConnection(handle);
   if (!c) return VT_ERR_NOT_CONNECTED;
   std::lock_guard<std::mutex> lock(c->io);
-  return c->broken ? c->brokenStatus : VT_OK;
+  return c->broken ? VT_ERR_CONNECTION_LOST : VT_OK;
 }
 
 VT_STATUS INIT_disconnectFromServer(VT_HANDLE handle, int32_t flags) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "VantrelProtocol.h"
 #include "VyrelSim.h"
@@ -240,6 +241,24 @@ struct Reader {
            names("CloseMidAnswer", &out->closeMidAnswer) && names("Garbage", &out->garbage);
   }
 
+  bool Limits_(plist_t l, Limits* out) {
+    if (!l) return true;
+    if (plist_get_node_type(l) != PLIST_DICT) return Fail("Limits: expected a dictionary");
+    auto positive = [&](const char* key, int64_t max, auto* field) {
+      plist_t n = Item(l, key);
+      if (!n) return true;
+      std::string where = std::string("Limits.") + key;
+      int64_t v = 0;
+      if (!Int(n, where, &v)) return false;
+      if (v < 1 || v > max) return Fail(where + ": expected a number from 1 to " + std::to_string(max));
+      *field = static_cast<std::remove_pointer_t<decltype(field)>>(v);
+      return true;
+    };
+    return positive("RequestLogBytes", int64_t(1) << 40, &out->requestLogBytes) &&
+           positive("MaxConnections", 65536, &out->maxConnections) &&
+           positive("IdleTimeout", 24 * 3600 * 1000, &out->idleTimeoutMs);
+  }
+
   bool Parse(plist_t root, Description* d) {
     if (!root || plist_get_node_type(root) != PLIST_DICT) return Fail("the description is not a dictionary");
     bool ok =
@@ -298,7 +317,7 @@ struct Reader {
     int64_t jobs = 0;
     if (!OptInt(root, "Jobs", "", &jobs)) return false;
     d->jobs = static_cast<int32_t>(jobs);
-    return Faults_(Item(root, "Faults"), &d->faults);
+    return Faults_(Item(root, "Faults"), &d->faults) && Limits_(Item(root, "Limits"), &d->limits);
   }
 };
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,26 +133,24 @@ void Server::Stop() {
 }
 
 void Server::AcceptLoop() {
+  // Out of descriptors or memory, accept fails while the connection still
+  // waits: back off rather than spin, and try again.
+  constexpr int kFirstBackoffMs = 10, kLongestBackoffMs = 1000;
+  int backoffMs = kFirstBackoffMs;
   while (!stopping_) {
     pollfd p{listenFd_, POLLIN, 0};
     int n = poll(&p, 1, 100);
     if (n <= 0 || stopping_) continue;
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    ++accepted_;
-    bool refuse;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      refuse = description_.faults.refuseConnections;
-    }
-    if (refuse) {
-      ::close(fd);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        SleepInterruptibly(backoffMs);
+        backoffMs = std::min(backoffMs * 2, kLongestBackoffMs);
+      }
       continue;
     }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto client = std::make_shared<Client>();
-    client->fd = fd;
+    backoffMs = kFirstBackoffMs;
+    ++accepted_;
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = clients_.begin(); it != clients_.end();) {
       if (it->first->finished) {
@@ -160,6 +160,15 @@ void Server::AcceptLoop() {
         ++it;
       }
     }
+    if (description_.faults.refuseConnections ||
+        clients_.size() >= static_cast<size_t>(description_.limits.maxConnections)) {
+      ::close(fd);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto client = std::make_shared<Client>();
+    client->fd = fd;
     clients_.emplace_back(client, std::thread([this, client] { Serve(client); }));
   }
 }
@@ -169,16 +178,46 @@ bool Server::SleepInterruptibly(int ms) {
   return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
 }
 
+// What a logged request counts for: its texts and the bookkeeping around them.
+static size_t LoggedBytes(const Server::Request& r) {
+  constexpr size_t kPerArgument = 64;  // a map node and two string headers, about
+  size_t n = sizeof r + r.call.size();
+  for (const auto& [key, value] : r.args) n += kPerArgument + key.size() + value.size();
+  return n;
+}
+
+void Server::Log(Request request) {
+  size_t bytes = LoggedBytes(request);
+  size_t limit = description_.limits.requestLogBytes;
+  while (!log_.empty() && (logBytes_ + bytes > limit || log_.size() >= kMaxLogged)) {
+    logBytes_ -= LoggedBytes(log_.front());
+    log_.pop_front();
+  }
+  // A request larger than the whole log is not kept.
+  if (bytes > limit) return;
+  logBytes_ += bytes;
+  log_.push_back(std::move(request));
+}
+
 void Server::Serve(std::shared_ptr<Client> client) {
   vtproto::FrameReader reader;
   int fd = client->fd;
-  auto farAway = [] { return vtproto::Clock::now() + std::chrono::seconds(30); };
+  int idleMs;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idleMs = description_.limits.idleTimeoutMs;
+  }
+  // A client that sends no whole request within the idle time-out, or does
+  // not take its answer within it, is closed.
+  auto idleUntil = vtproto::Clock::now() + std::chrono::milliseconds(idleMs);
   while (!stopping_) {
     std::string body;
     auto fr = reader.Next(&body);
     if (fr == vtproto::FrameReader::Result::kBad) break;
     if (fr == vtproto::FrameReader::Result::kNeedMore) {
-      auto io = vtproto::ReceiveSome(fd, &reader, vtproto::Clock::now() + std::chrono::milliseconds(100));
+      if (vtproto::Clock::now() >= idleUntil) break;
+      auto io = vtproto::ReceiveSome(fd, &reader,
+                                     std::min(idleUntil, vtproto::Clock::now() + std::chrono::milliseconds(100)));
       if (io == vtproto::IoResult::kTimeout) continue;
       if (io != vtproto::IoResult::kOk) break;
       continue;
@@ -213,9 +252,9 @@ void Server::Serve(std::shared_ptr<Client> client) {
         }
         free(it);
       }
-      log_.push_back(std::move(logged));
-      if (log_.size() > kMaxLogged) log_.pop_front();
+      Log(std::move(logged));
       faults = description_.faults;
+      idleMs = description_.limits.idleTimeoutMs;
     }
     if (const int* ms = FindFault(faults.delayMs, call)) {
       if (!SleepInterruptibly(*ms)) break;
@@ -242,12 +281,14 @@ void Server::Serve(std::shared_ptr<Client> client) {
       frame[4] = 0, frame[5] = 0, frame[6] = 0, frame[7] = static_cast<char>(junk.size());
       frame += junk;
     }
+    auto sendBy = vtproto::Clock::now() + std::chrono::milliseconds(idleMs);
     if (HasFault(faults.closeMidAnswer, call)) {
-      vtproto::SendAll(fd, frame.data(), frame.size() / 2, farAway());
+      vtproto::SendAll(fd, frame.data(), frame.size() / 2, sendBy);
       break;
     }
-    if (vtproto::SendAll(fd, frame.data(), frame.size(), farAway()) != vtproto::IoResult::kOk) break;
+    if (vtproto::SendAll(fd, frame.data(), frame.size(), sendBy) != vtproto::IoResult::kOk) break;
     if (call == "INIT_disconnectFromServer") break;
+    idleUntil = vtproto::Clock::now() + std::chrono::milliseconds(idleMs);
   }
   std::lock_guard<std::mutex> lock(client->fdMutex);
   ::shutdown(client->fd, SHUT_RDWR);
@@ -306,6 +347,7 @@ std::vector<Server::Request> Server::Requests() const {
 void Server::ClearRequestLog() {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.clear();
+  logBytes_ = 0;
 }
 
 void Server::EditDescription(const std::function<void(Description&)>& edit) {

@@ -58,6 +58,15 @@ struct Faults {
   std::set<std::string> garbage;
 };
 
+// What the server lets its clients take. A long-running server must not
+// grow without end, nor let stalled or surplus connections hold a thread
+// and a descriptor each.
+struct Limits {
+  size_t requestLogBytes = 16 * 1024 * 1024;  // the oldest requests go first
+  int maxConnections = 256;                   // open at once; more are refused
+  int idleTimeoutMs = 60 * 1000;              // without a whole request: closed
+};
+
 // Texts are held in Mac Roman, as the frameworks hand them out.
 struct Description {
   std::vector<std::pair<std::string, std::string>> features;
@@ -71,6 +80,7 @@ struct Description {
   std::vector<DeviceLink> deviceLinks;
   int32_t jobs = 0;
   Faults faults;
+  Limits limits;
 };
 
 // The description file is an XML property list; false with a message when it is unusable.
@@ -97,7 +107,8 @@ class Server {
   void SetGarbageAnswer(const std::string& call, bool on);
   void ClearFaults();
 
-  // A long-running server keeps only this many requests in its log.
+  // A long-running server keeps only this many requests in its log, and
+  // only as many as fit in the description's requestLogBytes.
   static constexpr size_t kMaxLogged = 100000;
 
   // Call names in the order the requests arrived, over every connection.
@@ -121,10 +132,14 @@ class Server {
   void AcceptLoop();
   void Serve(std::shared_ptr<Client> client);
   bool SleepInterruptibly(int ms);
+  // Adds a request to the log, dropping the oldest ones to keep within the
+  // limits. Lock held.
+  void Log(Request request);
 
   mutable std::mutex mutex_;  // description, log, clients
   Description description_;
-  std::deque<Request> log_;  // the newest kMaxLogged requests
+  std::deque<Request> log_;  // the newest requests
+  size_t logBytes_ = 0;      // what log_ holds, as counted by Log
   // Each connection with its thread; finished ones are joined as new ones come.
   std::vector<std::pair<std::shared_ptr<Client>, std::thread>> clients_;
   std::thread acceptThread_;
