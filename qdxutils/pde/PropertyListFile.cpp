@@ -113,6 +113,13 @@ bool WriteBeside(const std::string& target, CFDataRef data, mode_t mode, SInt32*
   return true;
 }
 
+// Devices and FIFOs are never opened at all when it can be helped (opening
+// some has effects); the descriptor is checked again once open.
+bool NothingOrRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+}
+
 // Holds an exclusive advisory lock on the file at a path for its lifetime.
 // A link is followed only to a regular file; a missing file is made (empty)
 // so that there is something to lock, and taken away again unless it was
@@ -127,7 +134,7 @@ class FileLock {
   }
 
   bool Acquire(const std::string& path, SInt32* status) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
       mTarget = path;
       struct stat link {};
       if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -140,6 +147,10 @@ class FileLock {
         std::free(resolved);
       }
       mMadeEmpty = false;
+      if (!NothingOrRegularFile(mTarget)) {
+        *status = kCFURLResourceAccessViolationError;
+        return false;
+      }
       mFd = open(mTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
       if (mFd < 0 && errno == ENOENT) {
         mFd = open(mTarget.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -238,6 +249,10 @@ PropertyListFile::~PropertyListFile() {
 
 bool PropertyListFile::ReadFile(const std::string& path, CFDataRef* data, SInt32* status) {
   *data = nullptr;
+  if (!NothingOrRegularFile(path)) {
+    *status = kCFURLResourceAccessViolationError;
+    return false;
+  }
   // Not blocking: a FIFO put where the file should be must not hang the dialog.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
