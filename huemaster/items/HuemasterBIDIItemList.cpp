@@ -200,6 +200,11 @@ uint32_t HuemasterBIDIItemList::setDeviceName() {
   return kHuemasterNoErr;
 }
 
+bool HuemasterBIDIItemList::connectionIntact() const {
+  // A local check of the framework's connection record; nothing is sent.
+  return mLodestar && mLodestar->GetServerHandle() && INIT_handleIsValid(mLodestar->GetServerHandle(), 0) == 0;
+}
+
 uint32_t HuemasterBIDIItemList::getHuemasterData() {
   if (!mLodestar) return kHuemasterLodestarInitErr;
   HueMasterSession* session = mLodestar->GetHueMasterObject(nullptr);
@@ -216,8 +221,9 @@ uint32_t HuemasterBIDIItemList::getHuemasterData() {
   }
   SessionCloser closeLocalization(localization);
   session->GetColorSettings();
-  // A read that failed part way leaves its status on the session.
-  if (session->GetLastStatus() != 0) return kHuemasterSesssionErr;
+  // A read that failed part way leaves its status on the session, or a
+  // connection the answer broke; either way the settings are not whole.
+  if (session->GetLastStatus() != 0 || !connectionIntact()) return kHuemasterSesssionErr;
   return kHuemasterNoErr;
 }
 

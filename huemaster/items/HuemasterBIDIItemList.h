@@ -66,6 +66,7 @@ class HuemasterBIDIItemList : public HuemasterPPDItemList {
   uint32_t setDeviceName();
   uint32_t getHuemasterData();
   void transferToPPD();
+  bool connectionIntact() const;
   uint32_t getDeviceLinks(HuemasterPPDItem* a, HuemasterPPDItem* b, ColrSession* colr, int type);
   // A progress report; true when the exchange is to end (the handler was cancelled).
   bool progressEnds(unsigned long code, uint32_t& err);

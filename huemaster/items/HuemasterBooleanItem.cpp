@@ -31,11 +31,7 @@ void HuemasterBooleanItem::setValue(uint32_t value) {
 }
 
 int HuemasterBooleanItem::getFeaturePostScript(unsigned char* buffer, int size) {
-  if (!mControl) return 0;
-  long length = mControl->PostScript(nullptr);
-  if (!buffer) return static_cast<int>(-length);
-  if (size >= length) mControl->PostScript(buffer);
-  return static_cast<int>(length);
+  return controlPostScript(mControl, buffer, size);
 }
 
 const char* HuemasterBooleanItem::getFirstItem() { return mControl ? mControl->FalseDisplayText() : nullptr; }

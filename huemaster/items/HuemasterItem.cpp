@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "HuemasterText.h"
+#include "PPDXControl.h"
 
 using huemastertext::CopyBounded;
 using huemastertext::NewAppString;
@@ -96,4 +97,12 @@ bool HuemasterItem::getFeatureKeyword(CFStringRef& keyword) {
   if (!s) return false;
   keyword = s;
   return true;
+}
+
+int HuemasterItem::controlPostScript(PPDXControl* control, unsigned char* buffer, int size) {
+  if (!control) return 0;
+  long length = control->PostScript(nullptr);
+  if (!buffer) return static_cast<int>(-length);
+  if (size >= length) control->PostScript(buffer);
+  return static_cast<int>(length);
 }

@@ -76,6 +76,10 @@ class HuemasterItem : public LinkElement_Dual {
   HuemasterItem* nextItem() { return static_cast<HuemasterItem*>(next()); }
   HuemasterItem* prevItem() { return static_cast<HuemasterItem*>(prev()); }
 
+ protected:
+  // A control's feature block by the items' two-pass rule; 0 without a control.
+  static int controlPostScript(PPDXControl* control, unsigned char* buffer, int size);
+
  private:
   uintptr_t mRefCon[kHuemasterRefConSlots] = {};
   bool mEnabled = true;

@@ -32,11 +32,7 @@ void HuemasterPPDItem::setValue(uint32_t value) {
 }
 
 int HuemasterPPDItem::getFeaturePostScript(unsigned char* buffer, int size) {
-  if (!mPopup) return 0;
-  long length = mPopup->PostScript(nullptr);
-  if (!buffer) return static_cast<int>(-length);
-  if (size >= length) mPopup->PostScript(buffer);
-  return static_cast<int>(length);
+  return controlPostScript(mPopup, buffer, size);
 }
 
 const char* HuemasterPPDItem::getFirstItem() {

@@ -63,6 +63,14 @@ class ServerItemsTest : public lodestartest::LodestarTest {
     return out;
   }
 
+  // Changes the choices the server offers for one keyword from now on.
+  void EditChoices(const char* keyword, const std::function<void(std::vector<std::string>&)>& edit) {
+    server->EditDescription([&](vyrelsim::Description& d) {
+      for (auto& k : d.colorSettings)
+        if (k.keyword == keyword) edit(k.values);
+    });
+  }
+
   static std::string Snippet(HuemasterItem* item) {
     int n = -item->getFeaturePostScript(nullptr, 0);
     std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
@@ -166,10 +174,7 @@ TEST_F(ServerItemsTest, RowsOneToFourWriteTheDynamicOptionSnippetAndTheOthersThe
 
 TEST_F(ServerItemsTest, AValueWithPostScriptSpecialCharactersIsEscapedInsideTheString) {
   const std::string odd = "A(B\\C\nD)\rE";
-  server->EditDescription([&](vyrelsim::Description& d) {
-    for (auto& k : d.colorSettings)
-      if (k.keyword == "*QDRGBOverride") k.values.push_back(odd);
-  });
+  EditChoices("*QDRGBOverride", [&](std::vector<std::string>& values) { values.push_back(odd); });
   Build();
   ASSERT_TRUE(list->isValid());
   HuemasterBIDIItem* rgb = ServerItem("*QDRGBOverride");
@@ -257,9 +262,8 @@ TEST_F(ServerItemsTest, RefreshRebuildsThePopupsAndTheDeviceLinksForTheNewChoice
   size_t itemsBefore = static_cast<size_t>(list->count());
 
   // The server now lists SRGB first and no longer offers ADOBERGB.
-  server->EditDescription([](vyrelsim::Description& d) {
-    for (auto& k : d.colorSettings)
-      if (k.keyword == "*QDRGBOverride") k.values = {"SRGB", "QDRGBOverrideDEF", "NONE", "OTHER"};
+  EditChoices("*QDRGBOverride", [](std::vector<std::string>& values) {
+    values = {"SRGB", "QDRGBOverrideDEF", "NONE", "OTHER"};
   });
   EXPECT_EQ(0u, list->refreshLodestarData());
   EXPECT_EQ(itemsBefore, static_cast<size_t>(list->count()));
@@ -282,10 +286,7 @@ TEST_F(ServerItemsTest, ASnapshotRestoresByKeywordAfterTheServersChoicesMoved) {
   ASSERT_NE(nullptr, rgb);
   rgb->setValue(rgb->getValueByKeyword("EBU"));
   ASSERT_TRUE(list->saveSettings());
-  server->EditDescription([](vyrelsim::Description& d) {
-    for (auto& k : d.colorSettings)
-      if (k.keyword == "*QDRGBOverride") k.values = {"EBU", "SRGB", "QDRGBOverrideDEF"};
-  });
+  EditChoices("*QDRGBOverride", [](std::vector<std::string>& values) { values = {"EBU", "SRGB", "QDRGBOverrideDEF"}; });
   list->refreshLodestarData();
   rgb->setValue(2);
   ASSERT_TRUE(list->restoreSettings());
@@ -357,6 +358,15 @@ TEST_F(ServerItemsTest, EveryServerFaultEndsInAnErrorCodeAndTheNextFetchWorks) {
       {"settings session stalls", [](vyrelsim::Server& s) { s.SetDelayCall("CLDF_openSession", 1000); },
        kHuemasterSesssionErr},
       {"settings session garbage", [](vyrelsim::Server& s) { s.SetGarbageAnswer("CLDF_openSession", true); },
+       kHuemasterSesssionErr},
+      // Faults part way through the read of the settings: what was read is not the server's whole answer.
+      {"values close mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("CLDF_getNextValue", true); },
+       kHuemasterSesssionErr},
+      {"keywords garbage", [](vyrelsim::Server& s) { s.SetGarbageAnswer("CLDF_setNextKey", true); },
+       kHuemasterSesssionErr},
+      {"keyword stalls", [](vyrelsim::Server& s) { s.SetDelayCall("CLDF_getCurrentKey", 1000); },
+       kHuemasterSesssionErr},
+      {"localization closes mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("LOCL_openSession", true); },
        kHuemasterSesssionErr},
   };
   for (const Case& c : cases) {
