@@ -325,6 +325,16 @@ void PrintDialog::InitializeAll() {
     else
       mOut << p.name << ": declined the printer (Initialize " << status << "), no pane\n";
   }
+  // A pane may have grown its user pane to hold what it placed: the window
+  // grows to the largest.
+  short width = kWindowWidth, height = kWindowHeight;
+  for (PlugIn& p : mPlugIns) {
+    Rect bounds{0, 0, 0, 0};
+    if (!p.initialized || !p.userPane || !GetControlBounds(p.userPane, &bounds)) continue;
+    width = std::max<short>(width, short(bounds.right + kPaneLeft));
+    height = std::max<short>(height, short(bounds.bottom + kPaneLeft));
+  }
+  SizeWindow(mWindow, width, height, false);
 }
 
 PlugIn* PrintDialog::FindPlugIn(const std::string& name) {
