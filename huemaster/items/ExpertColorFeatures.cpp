@@ -65,12 +65,11 @@ void ExpertColorFeatures::setPPD(QDXPPD* ppd) {
 }
 
 void ExpertColorFeatures::setServerName(const char* server) {
+  // Copied before the old one goes: the caller may hand back our own.
+  char* copy = server ? strdup(server) : nullptr;
   std::free(mServer);
-  mServer = nullptr;
-  if (server) {
-    mServer = strdup(server);
-    resetFeatures();
-  }
+  mServer = copy;
+  if (copy) resetFeatures();
 }
 
 long ExpertColorFeatures::getExpertColorFeaturesAsync(HuemasterProgressHandler* handler) {
@@ -110,7 +109,11 @@ HuemasterPPDItemList* ExpertColorFeatures::refreshFeatures(HuemasterProgressHand
   else
     list = new HuemasterPPDItemList(mPPD, true, nullptr);
   mExpertList = list;
-  if (!list->isValid()) resetFeatures();
+  if (!list->isValid()) {
+    // The error outlives the list, also for a build without a handler.
+    mError = list->getHuemasterErr();
+    resetFeatures();
+  }
   return mExpertList;
 }
 

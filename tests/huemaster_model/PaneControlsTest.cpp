@@ -1,0 +1,196 @@
+// The pane's extra controls: the slot controls of the NIB window bound to
+// the pane items, placed in the pane, the user's changes copied into the
+// PPD, and the trapping rule on the separations check box.
+#include "HuemasterPaneItemList.h"
+#include "HuemasterPPDItem.h"
+#include "Menus.h"
+#include "ModelFixture.h"
+#include "PPDXBooleanControl.h"
+#include "PPDXControls.h"
+#include "PPDXPopupControl.h"
+#include "UI_HuemasterControls.h"
+
+using namespace hmtest;
+
+namespace {
+
+ControlRef Find(WindowRef window, SInt32 id) {
+  ControlID cid{FourCC("Cntl"), id};
+  ControlRef c = nullptr;
+  return GetControlByID(window, &cid, &c) == noErr ? c : nullptr;
+}
+
+std::string Title(ControlRef control) {
+  CFStringRef s = nullptr;
+  if (!control || CopyControlTitleAsCFString(control, &s) != noErr) return "";
+  std::string text = Text(s);
+  if (s) CFRelease(s);
+  return text;
+}
+
+Rect Bounds(ControlRef control) {
+  Rect r{0, 0, 0, 0};
+  GetControlBounds(control, &r);
+  return r;
+}
+
+// The slot controls as the pane's NIB window offers them: popups 103 to 109
+// (108 is the Settings button) and check boxes 303 to 309, each row 20 high.
+class NibWindow {
+ public:
+  NibWindow() {
+    Rect bounds{0, 0, 150, 500};
+    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+    ControlRef root = nullptr;
+    CreateRootControl(window, &root);
+    for (SInt32 k = 1; k <= 7; ++k) {
+      Rect r{SInt16(20 * k), 20, SInt16(20 * k + 18), 240};
+      ControlRef c = nullptr;
+      if (k == 6) {
+        CreatePushButtonControl(window, &r, CFSTR("Settings"), &c);
+      } else {
+        CreatePopupButtonControl(window, &r, CFSTR(""), -12345, false, 0, 0, 0, &c);
+        MenuRef menu = nullptr;
+        CreateNewMenu(SInt16(100 + k), 0, &menu);
+        SetControlPopupMenuHandle(c, menu);
+      }
+      ControlID popupID{FourCC("Cntl"), 102 + k};
+      SetControlID(c, &popupID);
+      Rect box{SInt16(20 * k), 260, SInt16(20 * k + 18), 480};
+      CreateCheckBoxControl(window, &box, CFSTR(""), 0, true, &c);
+      ControlID boxID{FourCC("Cntl"), 302 + k};
+      SetControlID(c, &boxID);
+    }
+  }
+  ~NibWindow() { DisposeWindow(window); }
+  NibWindow(const NibWindow&) = delete;
+  NibWindow& operator=(const NibWindow&) = delete;
+  WindowRef window = nullptr;
+};
+
+}  // namespace
+
+class PaneControls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Rect bounds{50, 50, 450, 650};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &host), noErr);
+    ControlRef root = nullptr;
+    CreateRootControl(host, &root);
+    Rect paneBounds{10, 10, 210, 535};  // 525 by 200
+    ASSERT_EQ(CreateUserPaneControl(host, &paneBounds, 0, &pane), noErr);
+    ASSERT_TRUE(list.isValid());
+    placed = Rect{10, 10, 10, 10};
+    ASSERT_TRUE(controls.MergeEmbedUI(nib.window, pane, placed));
+  }
+  void TearDown() override { DisposeWindow(host); }
+
+  PPDXBooleanControl* OnOff(const char* keyword) { return ppd->GetControls()->FindBoolean(keyword, true); }
+
+  // A click as the pane routes it: mouse-down, then the control's command.
+  void Click(SInt32 id, SInt32 value) {
+    ControlRef c = Find(host, id);
+    ASSERT_NE(c, nullptr) << id;
+    ASSERT_TRUE(controls.HandleHuemasterControl(c));
+    SetControl32BitValue(c, value);
+    EXPECT_TRUE(controls.ProcessHuemasterCommand());
+  }
+
+  std::unique_ptr<QDXPPD> ppd = LoadPPD(kSamplePrinter);
+  HuemasterPaneItemList list{ppd.get()};
+  UI_HuemasterControls controls{&list};
+  NibWindow nib;
+  WindowRef host = nullptr;
+  ControlRef pane = nullptr;
+  Rect placed{};
+};
+
+TEST_F(PaneControls, PopupsTakeTheirSlotsPopupAndOnOffOptionsTheirSlotsCheckBox) {
+  // Three popups, then four on/off options: slots 1-3 popups, 4-7 check boxes.
+  const SInt32 bound[] = {103, 104, 105, 306, 307, 308, 309};
+  int k = 0;
+  for (HuemasterItem* item = list.firstItem(); item; item = item->nextItem(), ++k) {
+    SCOPED_TRACE(item->getFeatureKeyword());
+    ControlRef c = reinterpret_cast<ControlRef>(item->GetRefCon(0));
+    ASSERT_NE(c, nullptr);
+    ControlID id{};
+    GetControlID(c, &id);
+    EXPECT_EQ(id.id, bound[k]);
+    EXPECT_EQ(GetControlOwner(c), host);
+  }
+  // The other slot controls stay in the NIB window.
+  for (SInt32 id : {106, 107, 108, 109, 303, 304, 305}) EXPECT_EQ(GetControlOwner(Find(nib.window, id)), nib.window) << id;
+
+  ControlRef brightness = Find(host, 103);
+  EXPECT_EQ(Title(brightness), "Brightness: ");
+  EXPECT_EQ(CountMenuItems(GetControlPopupMenuHandle(brightness)), 7);
+  EXPECT_EQ(GetControl32BitMaximum(brightness), 7);
+  EXPECT_EQ(GetControl32BitValue(brightness), 1);
+  ControlRef separations = Find(host, 306);
+  EXPECT_EQ(Title(separations), "Combine Separations");
+  EXPECT_EQ(GetControl32BitValue(separations), 0);
+  EXPECT_TRUE(IsControlVisible(separations));
+
+  // The NIB content (500 by 150) centred in the pane (525 by 200 at 10,10):
+  // every control moves by 10 + 12 across and 10 + 25 down.
+  Rect b = Bounds(brightness);
+  EXPECT_EQ(b.left, 20 + 22);
+  EXPECT_EQ(b.top, 20 + 35);
+  Rect last = Bounds(Find(host, 309));
+  EXPECT_EQ(placed.top, 10);
+  EXPECT_EQ(placed.bottom, last.bottom);
+  EXPECT_EQ(placed.right, last.right);
+}
+
+TEST_F(PaneControls, AClickCopiesTheControlsValueIntoItsOption) {
+  Click(103, 3);
+  EXPECT_EQ(ppd->GetControls()->FindPopup("*QDBrightness", true)->GetValue(), 3);
+  Click(308, 1);
+  EXPECT_TRUE(OnOff("*QDCompOverprint")->IsTrue());
+
+  // A control of no item, or a command with nothing remembered, does nothing.
+  EXPECT_FALSE(controls.HandleHuemasterControl(Find(nib.window, 303)));
+  EXPECT_FALSE(controls.ProcessHuemasterCommand());
+}
+
+TEST_F(PaneControls, TrappingOnTurnsSeparationsOffAndDisablesItsCheckBoxTrappingOffEnablesIt) {
+  ControlRef separations = Find(host, 306);
+  Click(306, 1);
+  EXPECT_TRUE(OnOff("*QDSeparations")->IsTrue());
+
+  Click(307, 1);
+  EXPECT_TRUE(OnOff("*QDTrapping")->IsTrue());
+  EXPECT_FALSE(OnOff("*QDSeparations")->IsTrue());
+  EXPECT_EQ(GetControl32BitValue(separations), 0);
+  EXPECT_FALSE(IsControlEnabled(separations));
+
+  Click(307, 0);
+  EXPECT_FALSE(OnOff("*QDTrapping")->IsTrue());
+  EXPECT_TRUE(IsControlEnabled(separations));
+  EXPECT_FALSE(OnOff("*QDSeparations")->IsTrue());  // enabled again, still off
+}
+
+TEST_F(PaneControls, MarkAndDisableFindTheOnOffOptionByKeyword) {
+  controls.MarkHuemasterControl("*QDMltClrPrntMap", true);
+  EXPECT_TRUE(OnOff("*QDMltClrPrntMap")->IsTrue());
+  EXPECT_EQ(GetControl32BitValue(Find(host, 309)), 1);
+  controls.DisableHuemasterControl(OnOff("*QDMltClrPrntMap"), true);
+  EXPECT_FALSE(IsControlEnabled(Find(host, 309)));
+  // A popup's keyword, or one the pane does not show, finds nothing.
+  controls.MarkHuemasterControl("*QDBrightness", true);
+  controls.DisableHuemasterControl("*QDGamutWarn", true);
+  EXPECT_EQ(ppd->GetControls()->FindPopup("*QDBrightness", true)->GetValue(), 1);
+}
+
+TEST_F(PaneControls, ANewListIsBoundToTheControlsAlreadyInThePane) {
+  auto other = LoadPPD(kSamplePrinter);
+  other->GetControls()->FindPopup("*QDBrightness", true)->SetValue(4);
+  other->GetControls()->FindBoolean("*QDTrapping", true)->SetValue(true);
+  HuemasterPaneItemList newList(other.get());
+  controls.RefreshUIControls(host, &newList);
+  EXPECT_EQ(GetControl32BitValue(Find(host, 103)), 4);
+  EXPECT_EQ(GetControl32BitValue(Find(host, 307)), 1);
+  Click(104, 2);
+  EXPECT_EQ(other->GetControls()->FindPopup("*QDImageSmooth", true)->GetValue(), 2);
+  EXPECT_EQ(ppd->GetControls()->FindPopup("*QDImageSmooth", true)->GetValue(), 1);
+}
