@@ -125,53 +125,81 @@ void HueMasterSession::StoreContainer(KeywordContainer* container) {
 
 void HueMasterSession::GetColorSettings() {
   Localization* localization = mOwner ? mOwner->GetLocalizationObject() : nullptr;
+  mLastError = 0;
+  // Keeps the first failure; the end of a list or a missing item is none.
+  auto note = [this](long status) {
+    if (!mLastError && IsFailure(status)) mLastError = static_cast<int16_t>(status);
+  };
+  // A server text, noting a lookup that failed rather than found nothing.
+  auto looked = [&](CFStringRef text) {
+    if (localization) note(localization->GetLastStatus());
+    return text;
+  };
   int keywords = 0;
-  if (CLDF_setNextKey(&mRecord, 0) == 0) {
-    do {
-      char keyword[CLDF_KEY_BUFFER_SIZE];
-      keyword[0] = '\0';
-      if (CLDF_getCurrentKey(&mRecord, keyword, 0) != 0) break;
-      keyword[sizeof keyword - 1] = '\0';
-      if (!keyword[0]) break;
+  VTC_CLDF_STATUS st = CLDF_setNextKey(&mRecord, 0);
+  note(st);
+  while (st == 0) {
+    char keyword[CLDF_KEY_BUFFER_SIZE];
+    keyword[0] = '\0';
+    st = CLDF_getCurrentKey(&mRecord, keyword, 0);
+    note(st);
+    if (st != 0) break;
+    keyword[sizeof keyword - 1] = '\0';
+    if (!keyword[0]) break;
 
-      auto* container = new (std::nothrow) KeywordContainer(keyword);
-      if (!container) break;
-      container->SetLocalizedName(localization ? localization->GetKeywordString(keyword, nullptr) : nullptr);
+    auto* container = new (std::nothrow) KeywordContainer(keyword);
+    if (!container) {
+      note(VT_ERR_MEMORY);
+      break;
+    }
+    container->SetLocalizedName(localization ? looked(localization->GetKeywordString(keyword, nullptr)) : nullptr);
 
-      char* text = nullptr;
-      if (CLDF_getDefaultValue(&mRecord, &text, 0) == 0 && text) container->SetDefaultItem(text);
-      vantrel_free(text);
+    char* text = nullptr;
+    st = CLDF_getDefaultValue(&mRecord, &text, 0);
+    note(st);
+    if (st == 0 && text) container->SetDefaultItem(text);
+    vantrel_free(text);
 
-      for (int values = 0; values < kMaxKeywordValues; ++values) {
-        text = nullptr;
-        if (CLDF_getNextValue(&mRecord, &text, 0) != 0) {
-          vantrel_free(text);
-          break;
-        }
-        if (text) {
-          CFStringRef display = localization ? localization->GetOptionString(keyword, text) : nullptr;
-          container->AddSettingString(text, display, text);
-        }
+    for (int values = 0; values < kMaxKeywordValues; ++values) {
+      text = nullptr;
+      st = CLDF_getNextValue(&mRecord, &text, 0);
+      note(st);
+      if (st != 0) {
         vantrel_free(text);
+        break;
       }
-      StoreContainer(container);
-    } while (++keywords < kMaxColorKeywords && CLDF_setNextKey(&mRecord, 0) == 0);
+      if (text) {
+        CFStringRef display = localization ? looked(localization->GetOptionString(keyword, text)) : nullptr;
+        container->AddSettingString(text, display, text);
+      }
+      vantrel_free(text);
+    }
+    StoreContainer(container);
+    if (++keywords >= kMaxColorKeywords) break;
+    st = CLDF_setNextKey(&mRecord, 0);
+    note(st);
   }
 
   // The mixed-media default is asked for by name; it has no values.
-  if (CLDF_setCurrentKey(&mRecord, "USEMIXEDMEDIA", 0) != 0) return;
+  st = CLDF_setCurrentKey(&mRecord, "USEMIXEDMEDIA", 0);
+  note(st);
   char* text = nullptr;
-  if (CLDF_getDefaultValue(&mRecord, &text, 0) != 0 || !text) {
-    vantrel_free(text);
-    return;
+  if (st == 0) {
+    st = CLDF_getDefaultValue(&mRecord, &text, 0);
+    note(st);
   }
-  auto* mixed = new (std::nothrow) KeywordContainer("USEMIXEDMEDIA");
-  if (mixed) {
-    mixed->SetDefaultItem(text);
-    mixed->SetLocalizedName(nullptr);
-    StoreContainer(mixed);
+  if (st == 0 && text) {
+    auto* mixed = new (std::nothrow) KeywordContainer("USEMIXEDMEDIA");
+    if (mixed) {
+      mixed->SetDefaultItem(text);
+      mixed->SetLocalizedName(nullptr);
+      StoreContainer(mixed);
+    } else {
+      note(VT_ERR_MEMORY);
+    }
   }
   vantrel_free(text);
+  mLastStatus = mLastError;
 }
 
 // ---- Transfer into the PPD ----

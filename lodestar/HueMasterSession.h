@@ -81,8 +81,13 @@ class HueMasterSession : public SessionBasedClass {
   virtual long OpenSession(const char* device);
   virtual AsyncTicket* OpenSessionAsync(const char* device);
 
-  // Reads every keyword into the map, then the mixed-media default.
+  // Reads every keyword into the map, then the mixed-media default. A read
+  // that fails part way keeps what it read; LastError (and GetLastStatus,
+  // until the next call) then tells it from a server without more data.
   void GetColorSettings();
+  // The first failing status of the last GetColorSettings; 0 when it read
+  // everything the server has.
+  int16_t LastError() const { return mLastError; }
 
   KeywordMap::const_iterator KeywordObjectBegin() const { return mKeywords.begin(); }
   KeywordMap::const_iterator KeywordObjectEnd() const { return mKeywords.end(); }
@@ -97,6 +102,7 @@ class HueMasterSession : public SessionBasedClass {
 
   char* mSessionName = nullptr;
   KeywordMap mKeywords;
+  int16_t mLastError = 0;
 };
 
 // Creates a popup "<keyword>Bidi" in the group "VPHueMaster" for every

@@ -136,9 +136,12 @@ CFStringRef Localization::GetKeywordString(const char* text, const char* context
   if (!text) return nullptr;
   char* out = nullptr;
   VT_STATUS st = LOCL_getStringWithContext(&mRecord, context, text, &out, 0);
+  mLastStatus = st;
   if (st != VT_OK && context) {
     out = nullptr;
     st = LOCL_getStringWithContext(&mRecord, nullptr, text, &out, 0);
+    // A failed exchange stays the last status: the retry only meets its effects.
+    if (!IsFailure(mLastStatus)) mLastStatus = st;
   }
   if (st != VT_OK || !out) return nullptr;
   return FromApplicationEncoding(out);
@@ -147,7 +150,8 @@ CFStringRef Localization::GetKeywordString(const char* text, const char* context
 CFStringRef Localization::GetOptionString(const char* keyword, const char* value) {
   if (!value) return nullptr;
   char* out = nullptr;
-  if (LOCL_getStringWithContext(&mRecord, keyword, value, &out, 0) != VT_OK || !out) return nullptr;
+  mLastStatus = LOCL_getStringWithContext(&mRecord, keyword, value, &out, 0);
+  if (mLastStatus != VT_OK || !out) return nullptr;
   return FromApplicationEncoding(out);
 }
 

@@ -41,7 +41,8 @@ class Localization : public SessionBasedClass {
   long SetLocaleAndEncoding(const char* locale, const char* encoding);
 
   // New strings the caller releases, null when the server has no text.
-  // A failed lookup with a context is retried without it.
+  // A failed lookup with a context is retried without it. The last
+  // lookup's status is the last status.
   CFStringRef GetKeywordString(const char* text, const char* context);
   CFStringRef GetOptionString(const char* keyword, const char* value);
 

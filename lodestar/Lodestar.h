@@ -47,6 +47,12 @@ class SessionBasedClass {
   bool IsSessionOpen() const { return mOpen; }
   int16_t GetLastStatus() const { return mLastStatus; }
 
+  // Whether a framework status says an exchange failed, rather than that
+  // the server has no such item or no more of them.
+  static bool IsFailure(long status) {
+    return status != VT_OK && status != VT_ERR_NOT_FOUND && status != VT_ERR_NO_MORE;
+  }
+
   // Pending operation values.
   static constexpr int kNoOperation = -1;
   static constexpr int kOpenPending = 2;

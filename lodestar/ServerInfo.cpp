@@ -80,9 +80,8 @@ int Attributes::GetAttributeSingleAsInt(const char* key, int scope) {
   int32_t* aux = nullptr;
   int32_t count = 0;
   int result = 0;
-  if (key && ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) == VT_OK && count > 0 &&
-      values && values[0])
-    result = LeadingInt(values[0]);
+  mLastStatus = key ? ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) : VT_ERR_PARAM;
+  if (mLastStatus == VT_OK && count > 0 && values && values[0]) result = LeadingInt(values[0]);
   vantrel_free(values);
   vantrel_free(aux);
   return result;
@@ -93,11 +92,14 @@ CFStringRef Attributes::GetAttributeSingleAsCFString(const char* key, int scope,
   int32_t* aux = nullptr;
   int32_t count = 0;
   CFStringRef result = nullptr;
-  if (key && ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) == VT_OK && count > 0 &&
-      values && values[0]) {
+  mLastStatus = key ? ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) : VT_ERR_PARAM;
+  if (mLastStatus == VT_OK && count > 0 && values && values[0]) {
     if (localize) {
       Localization* l = mOwner ? mOwner->GetLocalizationObject() : nullptr;
-      if (l) result = l->GetKeywordString(values[0], key);
+      if (l) {
+        result = l->GetKeywordString(values[0], key);
+        if (IsFailure(l->GetLastStatus())) mLastStatus = l->GetLastStatus();
+      }
     }
     if (!result) result = FromApplicationEncoding(values[0]);
   }
@@ -169,7 +171,23 @@ DeviceColorInfo::~DeviceColorInfo() {
 
 ServerDevice::ServerDevice(Lodestar* owner, int index) : mIndex(index), mOwner(owner) {
   mAttributes = new (std::nothrow) Attributes(owner);
-  if (mAttributes) mAttributes->OpenSession();
+  Note(mAttributes ? mAttributes->OpenSession() : VT_ERR_MEMORY);
+}
+
+void ServerDevice::Note(long status) {
+  if (!mLastError && SessionBasedClass::IsFailure(status)) mLastError = static_cast<int16_t>(status);
+}
+
+int ServerDevice::ReadInt(const char* key) {
+  int value = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+  Note(mAttributes->GetLastStatus());
+  return value;
+}
+
+CFStringRef ServerDevice::ReadText(const char* key, bool localize) {
+  CFStringRef text = mAttributes->GetAttributeSingleAsCFString(key, mIndex, localize);
+  Note(mAttributes->GetLastStatus());
+  return text;
 }
 
 ServerDevice::~ServerDevice() {
@@ -183,31 +201,31 @@ ServerDevice::~ServerDevice() {
 
 void ServerDevice::FetchTrayInfo() {
   if (mTraysFetched || !mAttributes) return;
-  int n = mAttributes->GetTrayCount(mIndex);
+  int n = ReadInt("vidInputNumOfTrays");
   if (n > kMaxTrays) n = kMaxTrays;
 
   VT_TRAY_RECORD** records = nullptr;
   int32_t recordCount = 0;
-  if (DEV_getTrayInfo(mOwner ? mOwner->GetServerHandle() : nullptr, mIndex, &records, &recordCount, 0) != VT_OK ||
-      !records)
-    recordCount = 0;
+  VT_STATUS st = DEV_getTrayInfo(mOwner ? mOwner->GetServerHandle() : nullptr, mIndex, &records, &recordCount, 0);
+  Note(st);
+  if (st != VT_OK || !records) recordCount = 0;
 
   char key[64];
   for (int i = 1; i <= n; ++i) {
     NumberedKey(key, "vidInput%dName", i);
-    CFStringRef name = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    CFStringRef name = NonEmpty(ReadText(key, true));
     if (!name) name = Unknown();
 
     NumberedKey(key, "vidInput%dMaxCapacity", i);
-    int capacity = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    int capacity = ReadInt(key);
     NumberedKey(key, "vidInput%dCurrentLevel", i);
-    int level = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    int level = ReadInt(key);
 
     NumberedKey(key, "vidInput%dMediaName", i);
-    CFStringRef media = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    CFStringRef media = NonEmpty(ReadText(key, true));
     if (!media) {
       NumberedKey(key, "vidMedia%dName", i);
-      media = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+      media = NonEmpty(ReadText(key, true));
     }
     if (!media && i <= recordCount && records[i - 1]) {
       // The media list pointer is only 4-byte aligned in the record.
@@ -219,7 +237,7 @@ void ServerDevice::FetchTrayInfo() {
     if (!media) media = Unknown();
 
     NumberedKey(key, "vidInput%dMediaType", i);
-    CFStringRef type = NonEmpty(mAttributes->GetAttributeSingleAsCFString(key, mIndex, true));
+    CFStringRef type = NonEmpty(ReadText(key, true));
     if (!type) type = Unknown();
 
     auto* tray = new (std::nothrow) TrayInfo(name, media, type, capacity);
@@ -227,6 +245,7 @@ void ServerDevice::FetchTrayInfo() {
       if (name) CFRelease(name);
       if (media) CFRelease(media);
       if (type) CFRelease(type);
+      Note(VT_ERR_MEMORY);
       continue;
     }
     tray->SetTrayLevel(level);
@@ -238,20 +257,21 @@ void ServerDevice::FetchTrayInfo() {
 
 void ServerDevice::FetchColorInfo() {
   if (mColorsFetched || !mAttributes) return;
-  int n = mAttributes->GetAttributeSingleAsInt("vidMarkerColorantNumOfColorants", mIndex);
+  int n = ReadInt("vidMarkerColorantNumOfColorants");
   // The count is the server's word: hold it to what the status display can show.
   if (n > kMaxColorants) n = kMaxColorants;
   char key[64];
   for (int i = 1; i <= n; ++i) {
     NumberedKey(key, "vidMarkerColorant%dValue", i);
-    CFStringRef name = mAttributes->GetAttributeSingleAsCFString(key, mIndex, false);
+    CFStringRef name = ReadText(key, false);
     NumberedKey(key, "vidMarkerSupply%dMaxCapacity", i);
-    int capacity = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    int capacity = ReadInt(key);
     NumberedKey(key, "vidMarkerSupply%dLevel", i);
-    int level = mAttributes->GetAttributeSingleAsInt(key, mIndex);
+    int level = ReadInt(key);
     auto* color = new (std::nothrow) DeviceColorInfo(name, capacity, level);
     if (!color) {
       if (name) CFRelease(name);
+      Note(VT_ERR_MEMORY);
       continue;
     }
     mColors.push_back(color);
@@ -266,11 +286,11 @@ void ServerDevice::UpdateDeviceInfo() {
   char key[64];
   for (size_t i = 0; i < mTrays.size(); ++i) {
     NumberedKey(key, "vidInput%dCurrentLevel", static_cast<int>(i + 1));
-    mTrays[i]->SetTrayLevel(mAttributes->GetAttributeSingleAsInt(key, mIndex));
+    mTrays[i]->SetTrayLevel(ReadInt(key));
   }
   for (size_t i = 0; i < mColors.size(); ++i) {
     NumberedKey(key, "vidMarkerSupply%dLevel", static_cast<int>(i + 1));
-    mColors[i]->SetCurrentLevel(mAttributes->GetAttributeSingleAsInt(key, mIndex));
+    mColors[i]->SetCurrentLevel(ReadInt(key));
   }
 }
 
@@ -283,6 +303,7 @@ long ServerDevice::GetMessages(char* text1, char* text2) {
   char* a = nullptr;
   char* b = nullptr;
   VT_STATUS st = DEV_getMessages(mOwner ? mOwner->GetServerHandle() : nullptr, mIndex, &a, &b, 0);
+  Note(st);
   if (st != VT_OK) {
     vantrel_free(a);
     vantrel_free(b);

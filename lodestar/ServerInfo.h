@@ -28,10 +28,12 @@ class Attributes : public SessionBasedClass {
   long CloseSession() override;
 
   // The first value's leading decimal integer; 0 without one or on failure.
+  // Each read leaves its status as the last status.
   int GetAttributeSingleAsInt(const char* key, int scope);
   // The first value as a new string the caller releases; null on failure or
   // without a value. With `localize`, the server's text for the value in the
-  // context of the key is preferred.
+  // context of the key is preferred; a lookup that failed, rather than found
+  // no text, is then the last status.
   CFStringRef GetAttributeSingleAsCFString(const char* key, int scope, bool localize);
   int GetTrayCount(int scope);
   // Prints every key of the scope with its value.
@@ -96,7 +98,9 @@ class ServerDevice {
   int GetIndex() const { return mIndex; }
   bool IsLoaded() const { return mLoaded; }
 
-  // Each builds its list once; later calls return at once.
+  // Each builds its list once; later calls return at once. A read that
+  // fails part way keeps going with fallbacks ("unknown", 0, fewer entries);
+  // LastError then tells that from a server without the data.
   void FetchTrayInfo();
   void FetchColorInfo();
   // Builds what is missing, then reads every level again.
@@ -118,7 +122,17 @@ class ServerDevice {
 
   void CheckAllScopes();
 
+  // The first failing status among this device's exchanges (its attribute
+  // session's open and every read since); 0 while none has failed. A
+  // missing attribute is no failure.
+  int16_t LastError() const { return mLastError; }
+
  private:
+  void Note(long status);
+  // One attribute of this device, its status noted.
+  int ReadInt(const char* key);
+  CFStringRef ReadText(const char* key, bool localize);
+
   int mIndex;
   TrayList mTrays;
   ColorList mColors;
@@ -127,6 +141,7 @@ class ServerDevice {
   bool mLoaded = false;
   bool mTraysFetched = false;
   bool mColorsFetched = false;
+  int16_t mLastError = 0;
 };
 
 // The server's devices. Open from construction on.

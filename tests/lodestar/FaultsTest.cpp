@@ -206,4 +206,76 @@ TEST_F(FaultsTest, AFlowEndsWithinOneTimeOutOfItsFirstFailure) {
   }
 }
 
+// A read that fails part way hands back what it read; the object's last
+// error tells that apart from a server that has no more to give.
+TEST_F(FaultsTest, AColourReadThatFailsPartWayKeepsItsFailingStatus) {
+  const char* calls[] = {"CLDF_setNextKey",    "CLDF_getCurrentKey",        "CLDF_getDefaultValue",
+                         "CLDF_getNextValue",  "LOCL_getStringWithContext", "CLDF_setCurrentKey"};
+  for (Fault f : {Fault::kFail, Fault::kGarbage, Fault::kDelay}) {
+    for (const char* call : calls) {
+      Connect();
+      client->GetEncodings();
+      HueMasterSession* s = client->GetHueMasterObject(nullptr);
+      ASSERT_EQ(0, s->OpenSession(kColorDevice));
+      client->GetLocalizationObject()->OpenSession(0);
+      Arm(f, call);
+      s->GetColorSettings();
+      // The colour calls answer eight bits; these statuses fit.
+      EXPECT_EQ(StatusOf(f), s->LastError()) << call << ", " << NameOf(f);
+      EXPECT_EQ(StatusOf(f), s->GetLastStatus()) << call << ", " << NameOf(f);
+      s->CloseSession();
+      EXPECT_EQ(StatusOf(f), s->LastError()) << call << ", " << NameOf(f) << ": kept past the close";
+      client.reset();
+      server->ClearFaults();
+    }
+  }
+  // Read through to the end, on a server with keywords and on one without.
+  for (const char* sample : {kColorServer, kStatusServer}) {
+    ServeSample(sample);
+    Connect();
+    HueMasterSession* s = client->GetHueMasterObject(nullptr);
+    s->OpenSession(std::string(sample) == kColorServer ? kColorDevice : "Vyrel Production Press");
+    client->GetLocalizationObject()->OpenSession(0);
+    s->GetColorSettings();
+    EXPECT_EQ(0, s->LastError()) << sample;
+    EXPECT_EQ(0, s->GetLastStatus()) << sample;
+  }
+}
+
+TEST_F(FaultsTest, ADeviceReadThatFailsPartWayKeepsItsFailingStatus) {
+  const char* calls[] = {"ATTR_openSession", "ATTR_getAttributeValues", "DEV_getTrayInfo",
+                         "LOCL_getStringWithContext"};
+  for (Fault f : {Fault::kFail, Fault::kGarbage, Fault::kDelay}) {
+    for (const char* call : calls) {
+      Connect();
+      client->GetLocalizationObject()->OpenSession(0);
+      Arm(f, call);
+      ServerInfo* info = client->GetServerInfoObject();
+      ASSERT_NE(nullptr, info);
+      ServerDevice* device = info->FetchDeviceInfo(0);
+      ASSERT_NE(nullptr, device);
+      device->FetchTrayInfo();
+      EXPECT_EQ(StatusOf(f), device->LastError()) << call << ", " << NameOf(f);
+      client.reset();
+      server->ClearFaults();
+    }
+  }
+  // A device without trays or colorants, and one with them, read without failure.
+  ServeSample(kStatusServer, [](vyrelsim::Description& d) {
+    vyrelsim::Device bare;
+    bare.prettyName = "Bare";
+    bare.attributes["vidInputNumOfTrays"] = {"0"};
+    d.devices.push_back(bare);
+  });
+  Connect();
+  client->GetLocalizationObject()->OpenSession(0);
+  for (int i : {0, 1}) {
+    ServerDevice* device = client->GetServerInfoObject()->FetchDeviceInfo(i);
+    ASSERT_NE(nullptr, device);
+    device->FetchTrayInfo();
+    EXPECT_EQ(i == 0 ? 10 : 0, device->GetTrayCount());
+    EXPECT_EQ(0, device->LastError()) << i;
+  }
+}
+
 }  // namespace
