@@ -13,6 +13,10 @@ class HuemasterBIDIItem : public HuemasterPPDItem {
   explicit HuemasterBIDIItem(PPDXControl* control);
   ~HuemasterBIDIItem() override;
 
+  // The platform-string forms stay visible beside the overrides.
+  using HuemasterItem::getFeatureDisplayName;
+  using HuemasterItem::getFeatureKeyword;
+
   // The popup's keyword without its "Bidi" suffix.
   const char* getFeatureKeyword() override;
   // Rows 1 to 4: the dynamic-option snippet; others: the popup's own code.

@@ -124,10 +124,8 @@ bool HuemasterBIDIItemList::progressEnds(unsigned long code, uint32_t& err) {
 
 bool HuemasterBIDIItemList::initialize() {
   initializeProgress();
-  if (startProgress(kTransferStep, nullptr) != 0) {
-    setHuemasterErr(kHuemasterUserCancelErr);
-    return false;
-  }
+  // A cancel before the exchange, or after it, is the user's own: no error to show.
+  if (startProgress(kTransferStep, nullptr) != 0) return false;
   if (!mControls) {
     setHuemasterErr(kHuemasterMemoryErr);
     return false;
@@ -139,10 +137,7 @@ bool HuemasterBIDIItemList::initialize() {
     setHuemasterErr(err);
     return false;
   }
-  if (updateProgress(kTransferStep, nullptr) != 0) {
-    setHuemasterErr(kHuemasterUserCancelErr);
-    return false;
-  }
+  if (updateProgress(kTransferStep, nullptr) != 0) return false;
 
   PPDXControls* controls = getPPDControlList();
   if (!controls) {

@@ -12,6 +12,10 @@ class HuemasterBooleanItem : public HuemasterItem {
   explicit HuemasterBooleanItem(PPDXControl* control);
   ~HuemasterBooleanItem() override;
 
+  // The platform-string forms stay visible beside the overrides.
+  using HuemasterItem::getFeatureDisplayName;
+  using HuemasterItem::getFeatureKeyword;
+
   uint32_t getValue() override;
   uint32_t getDefaultValue() override;
   uint32_t setDefaultValue() override;

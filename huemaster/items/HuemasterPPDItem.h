@@ -11,6 +11,10 @@ class HuemasterPPDItem : public HuemasterItem {
   explicit HuemasterPPDItem(PPDXControl* control);
   ~HuemasterPPDItem() override;
 
+  // The platform-string forms stay visible beside the overrides.
+  using HuemasterItem::getFeatureDisplayName;
+  using HuemasterItem::getFeatureKeyword;
+
   uint32_t getValue() override;
   uint32_t getDefaultValue() override;
   uint32_t setDefaultValue() override;

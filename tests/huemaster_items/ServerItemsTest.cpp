@@ -411,14 +411,28 @@ TEST_F(ServerItemsTest, EverySessionOpenedIsClosed) {
   EXPECT_EQ(1, Count("COLR_closeSession"));
 }
 
-TEST_F(ServerItemsTest, ACancelledHandlerEndsTheExchangeBeforeItStarts) {
+TEST_F(ServerItemsTest, ACancelledHandlerEndsTheExchange) {
   doc = hmtest::SamplePrinter();
   handler = std::make_unique<RecordingHandler>();
   handler->user_cancel();
   list = std::make_unique<HuemasterBIDIItemList>(doc.get(), "127.0.0.1", handler.get(), true);
+  // Before the exchange: nothing is asked, and no error is raised for the user's own cancel.
+  EXPECT_FALSE(list->isValid());
+  EXPECT_EQ(kHuemasterNoErr, list->getHuemasterErr());
+  EXPECT_EQ(0, server->AcceptedConnections());
+
+  // Within it: the next report ends the exchange with the cancel as its error.
+  struct CancelAfterConnect : RecordingHandler {
+    long updateImp(unsigned long code, void* data, int value) override {
+      if (code == 2) user_cancel();
+      return RecordingHandler::updateImp(code, data, value);
+    }
+  } midway;
+  list = std::make_unique<HuemasterBIDIItemList>(doc.get(), "127.0.0.1", &midway, true);
   EXPECT_FALSE(list->isValid());
   EXPECT_EQ(kHuemasterUserCancelErr, list->getHuemasterErr());
-  EXPECT_EQ(0, server->AcceptedConnections());
+  EXPECT_EQ((std::vector<unsigned long>{kHuemasterUserCancelErr}), midway.errors());
+  EXPECT_EQ(0, Count("CLDF_openSession"));
 }
 
 TEST_F(ServerItemsTest, ALongDeviceNameIsCutToItsFieldAtAWholeCharacter) {
