@@ -1,5 +1,5 @@
 // Characters and lines of PPD text from a range of memory, and the stream
-// that fills that range from a PPD file, whole or in 10000-byte chunks.
+// that fills that range from a PPD file, whole or in chunks.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +53,9 @@ class PPDStream {
 
 class PPDFileStream : public PPDStream {
  public:
-  static constexpr long kChunkSize = 10000;
+  // Each chunk costs a call into the File Manager: 64 KiB keep that small
+  // next to scanning the lines, and still fit the processor's caches.
+  static constexpr long kChunkSize = 65536;
 
   PPDFileStream(PPDFile* file, bool chunked);
   ~PPDFileStream() override;

@@ -241,7 +241,7 @@ TEST(PPDFileStreamChunks, ChunkBoundaryChangesNoLineAndNoResult) {
 
 TEST(PPDFileStreamChunks, TextWithoutLineBreaksEndsAndKeepsEveryByte) {
   std::string text;
-  for (int i = 0; i < 25000; ++i) text += char('a' + i % 23);
+  for (long i = 0; i < PPDFileStream::kChunkSize * 5 / 2; ++i) text += char('a' + i % 23);
   short status = 0;
   std::vector<Line> lines = FileLines(text, true, &status);
   std::string joined;

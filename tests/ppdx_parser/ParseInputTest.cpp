@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KeywordTo_PPDControl.h"
+#include "PPDStream.h"
 #include "PPDXJobNote.h"
 #include "PPDXPopupControl.h"
 #include "PPDXSpecialOption.h"
@@ -63,7 +64,7 @@ TEST_F(ParserTest, LineLongerThan255CharactersStopsTheParseWithAFatalError) {
 // chunks happen to end: cut by the boundary or not, the line over 255
 // characters stops the parse the same way.
 TEST_F(ParserTest, LongLineStopsTheParseWhereverTheChunkBoundaryFalls) {
-  const long chunk = 10000;
+  const long chunk = PPDFileStream::kChunkSize;
   const std::string longLine = "*Garbage: \"" + std::string(288, 'x') + "\"\n";  // 300 and the break
   for (long before : {5000L, 301L, 300L, 256L, 255L, 150L, 12L, 1L, 0L}) {
     SCOPED_TRACE(before);  // where the line starts, before the boundary
@@ -85,8 +86,8 @@ TEST_F(ParserTest, LongLineStopsTheParseWhereverTheChunkBoundaryFalls) {
 // complete with only the first part of its options.
 TEST_F(ParserTest, FailedReadPartWayStopsTheParseWithAFatalError) {
   std::string text = kHead;
-  for (int i = 0; i < 200; ++i) text += BooleanBlock("Opt" + std::to_string(i));
-  ASSERT_GT(text.size(), 3u * 10000u);
+  int blocks = 0;
+  while (text.size() <= 3u * size_t(PPDFileStream::kChunkSize)) text += BooleanBlock("Opt" + std::to_string(blocks++));
   const std::string path = WriteFile(text);
   std::unique_ptr<QDXPPD> doc;
   {
@@ -94,7 +95,7 @@ TEST_F(ParserTest, FailedReadPartWayStopsTheParseWithAFatalError) {
     doc = ParsePath(path);
   }
   EXPECT_TRUE(HasControl(*doc, "*Opt0"));
-  EXPECT_FALSE(HasControl(*doc, "*Opt199"));
+  EXPECT_FALSE(HasControl(*doc, ("*Opt" + std::to_string(blocks - 1)).c_str()));
   EXPECT_EQ(ParseErrors(*doc), (std::vector<ErrorRec>{{18, true, ""}}));
   EXPECT_FALSE(doc->IsValidPPD());
 }
@@ -102,7 +103,8 @@ TEST_F(ParserTest, FailedReadPartWayStopsTheParseWithAFatalError) {
 // The end of a file that fills its last chunk exactly is an ordinary end,
 // not a failed read.
 TEST_F(ParserTest, FileEndingOnAChunkBoundaryIsComplete) {
-  for (size_t size : {size_t(10000), size_t(20000)}) {
+  const size_t chunk = size_t(PPDFileStream::kChunkSize);
+  for (size_t size : {chunk, 2 * chunk}) {
     std::string text = std::string(kHead) + BooleanBlock("C");
     const std::string filler = "*% filler\n";
     while (text.size() + filler.size() < size) text += filler;
@@ -125,13 +127,13 @@ TEST_F(ParserTest, LastLineWithoutLineBreakIsNotParsed) {
 // must still come through.
 TEST_F(ParserTest, ManyBlocksAcrossChunkBoundariesAreAllRead) {
   std::string text = kHead;
-  for (int i = 0; i < 400; ++i) text += BooleanBlock("Opt" + std::to_string(i));
-  ASSERT_GT(text.size(), 30000u);
+  int blocks = 0;
+  while (text.size() <= 3u * size_t(PPDFileStream::kChunkSize)) text += BooleanBlock("Opt" + std::to_string(blocks++));
   auto doc = Parse(text);
   EXPECT_TRUE(ParseErrors(*doc).empty());
-  EXPECT_EQ(doc->GetControls()->Size(), 400);
+  EXPECT_EQ(doc->GetControls()->Size(), blocks);
   EXPECT_TRUE(HasControl(*doc, "*Opt0"));
-  EXPECT_TRUE(HasControl(*doc, "*Opt399"));
+  EXPECT_TRUE(HasControl(*doc, ("*Opt" + std::to_string(blocks - 1)).c_str()));
 }
 
 // Blocks that repeat one key outside the hierarchy are all kept (the display
