@@ -216,9 +216,9 @@ uint32_t HuemasterBIDIItemList::getHuemasterData() {
   }
   SessionCloser closeLocalization(localization);
   session->GetColorSettings();
-  // A read that failed part way leaves its status on the session, or a
-  // connection the answer broke; either way the settings are not whole.
-  if (session->GetLastStatus() != 0 || !connectionIntact()) return kHuemasterSesssionErr;
+  // A read that failed part way keeps its first failing status, and an
+  // answer may have broken the connection; either way the settings are not whole.
+  if (session->LastError() != 0 || !connectionIntact()) return kHuemasterSesssionErr;
   return kHuemasterNoErr;
 }
 

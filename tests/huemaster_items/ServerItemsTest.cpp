@@ -360,6 +360,9 @@ TEST_F(ServerItemsTest, EveryServerFaultEndsInAnErrorCodeAndTheNextFetchWorks) {
       {"settings session garbage", [](vyrelsim::Server& s) { s.SetGarbageAnswer("CLDF_openSession", true); },
        kHuemasterSesssionErr},
       // Faults part way through the read of the settings: what was read is not the server's whole answer.
+      {"values fail", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_getNextValue", 14); }, kHuemasterSesssionErr},
+      {"default fails", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_getDefaultValue", 14); },
+       kHuemasterSesssionErr},
       {"values close mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("CLDF_getNextValue", true); },
        kHuemasterSesssionErr},
       {"keywords garbage", [](vyrelsim::Server& s) { s.SetGarbageAnswer("CLDF_setNextKey", true); },
