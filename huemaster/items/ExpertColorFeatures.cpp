@@ -292,22 +292,23 @@ const char* LinkNameInto(CFStringRef name, char (&buffer)[256]) {
 
 }  // namespace
 
-const char* ExpertColorFeatures::RGBSeparationDeviceLinkExists(HuemasterItem* source, HuemasterItem* output) {
-  static char sBuffer[256];
+const char* ExpertColorFeatures::DeviceLinkName(HuemasterItem* first, HuemasterItem* output, bool rgb,
+                                                char (&buffer)[256]) {
   auto* list = dynamic_cast<HuemasterBIDIItemList*>(mExpertList);
-  auto* a = dynamic_cast<HuemasterPPDItem*>(source);
+  auto* a = dynamic_cast<HuemasterPPDItem*>(first);
   auto* b = dynamic_cast<HuemasterPPDItem*>(output);
   if (!list || !a || !b) return nullptr;
-  return LinkNameInto(list->RGBDeviceLinkExists(a, b), sBuffer);
+  return LinkNameInto(rgb ? list->RGBDeviceLinkExists(a, b) : list->CMYKDeviceLinkExists(a, b), buffer);
+}
+
+const char* ExpertColorFeatures::RGBSeparationDeviceLinkExists(HuemasterItem* source, HuemasterItem* output) {
+  static char sBuffer[256];
+  return DeviceLinkName(source, output, true, sBuffer);
 }
 
 const char* ExpertColorFeatures::CYMKSimulationDeviceLinkExists(HuemasterItem* simulation, HuemasterItem* output) {
   static char sBuffer[256];
-  auto* list = dynamic_cast<HuemasterBIDIItemList*>(mExpertList);
-  auto* a = dynamic_cast<HuemasterPPDItem*>(simulation);
-  auto* b = dynamic_cast<HuemasterPPDItem*>(output);
-  if (!list || !a || !b) return nullptr;
-  return LinkNameInto(list->CMYKDeviceLinkExists(a, b), sBuffer);
+  return DeviceLinkName(simulation, output, false, sBuffer);
 }
 
 bool ExpertColorFeatures::setFeaturesToDefaults() { return mExpertList != nullptr; }

@@ -93,6 +93,7 @@ class ExpertColorFeatures {
   bool isValid() const;
 
  private:
+  const char* DeviceLinkName(HuemasterItem* first, HuemasterItem* output, bool rgb, char (&buffer)[256]);
   int itemPostScript(HuemasterItem* item, unsigned char* buffer, int size);
   static HuemasterItem* NextOf(HuemasterItem* item);
   static HuemasterItem* PrevOf(HuemasterItem* item);

@@ -52,7 +52,8 @@ HuemasterData::HuemasterData(PMPrintSession session, QDXPPD* document, QDXJobTic
   ResetVantrelPrinterList();
   GetVantrelPrinterAddress(mPrinterName, nullptr);
   mLoader = new ExpertColorFeatures(document, twoWay, server, true, true, nullptr);
-  mValid = mLoader != nullptr;
+  // A loader whose own check of the document failed made no items at all.
+  mValid = mLoader != nullptr && mLoader->getHuemasterPaneItemList() != nullptr;
 }
 
 HuemasterData::~HuemasterData() {

@@ -60,6 +60,27 @@ void UI_HuemasterControls::AdjustSubControl(Rect& nib, Rect& pane, ControlRef co
   SetControlBounds(control, &r);
 }
 
+ControlRef UI_HuemasterControls::BindSlot(WindowRef window, HuemasterItem* item, int k) {
+  PPDXControl* control = item->getPPDXControl();
+  ControlRef ctl = nullptr;
+  SInt32 value = 0;
+  if (auto* popup = dynamic_cast<PPDXPopupControl*>(control)) {
+    // Only a popup button: slot 6's identifier is also the Settings button's.
+    ctl = SlotControl(window, kHuemasterPopupBase + k);
+    if (!IsPopupButton(ctl)) return nullptr;
+    value = SInt32(popup->GetValue());
+  } else if (auto* onOff = dynamic_cast<PPDXBooleanControl*>(control)) {
+    ctl = SlotControl(window, kHuemasterCheckBoxBase + k);
+    if (!ctl) return nullptr;
+    value = onOff->IsTrue() ? 1 : 0;
+  } else {
+    return nullptr;
+  }
+  item->SetRefCon(0, reinterpret_cast<uintptr_t>(ctl));
+  SetControl32BitValue(ctl, value);
+  return ctl;
+}
+
 bool UI_HuemasterControls::MergeEmbedUI(WindowRef nibWindow, ControlRef pane, Rect& bounds) {
   if (!usable() || !nibWindow || !pane) return false;
   Rect nib{0, 0, 0, 0}, paneBounds{0, 0, 0, 0};
@@ -67,16 +88,13 @@ bool UI_HuemasterControls::MergeEmbedUI(WindowRef nibWindow, ControlRef pane, Re
   GetControlBounds(pane, &paneBounds);
   HuemasterItem* item = mList->firstItem();
   for (int k = 1; k <= kHuemasterPaneSlots && item; ++k, item = item->nextItem()) {
-    PPDXControl* control = item->getPPDXControl();
-    if (auto* popup = dynamic_cast<PPDXPopupControl*>(control)) {
-      // Only a popup button: slot 6's identifier is also the Settings button's.
-      ControlRef ctl = SlotControl(nibWindow, kHuemasterPopupBase + k);
-      if (!IsPopupButton(ctl)) continue;
-      item->SetRefCon(0, reinterpret_cast<uintptr_t>(ctl));
-      AdjustSubControl(nib, paneBounds, ctl);
-      EmbedControl(ctl, pane);
-      Rect r{0, 0, 0, 0};
-      Union(bounds, *GetControlBounds(ctl, &r));
+    ControlRef ctl = BindSlot(nibWindow, item, k);
+    if (!ctl) continue;
+    AdjustSubControl(nib, paneBounds, ctl);
+    EmbedControl(ctl, pane);
+    Rect r{0, 0, 0, 0};
+    Union(bounds, *GetControlBounds(ctl, &r));
+    if (auto* popup = dynamic_cast<PPDXPopupControl*>(item->getPPDXControl())) {
       char title[256];
       PrepForPopup(item->getFeatureDisplayName(), title);
       ControlUtils::SetControlTitle(ctl, title);
@@ -85,16 +103,8 @@ bool UI_HuemasterControls::MergeEmbedUI(WindowRef nibWindow, ControlRef pane, Re
         SetControl32BitMaximum(ctl, n);
         SetControl32BitValue(ctl, SInt32(popup->GetValue()));
       }
-    } else if (auto* onOff = dynamic_cast<PPDXBooleanControl*>(control)) {
-      ControlRef ctl = SlotControl(nibWindow, kHuemasterCheckBoxBase + k);
-      if (!ctl) continue;
+    } else {
       ControlUtils::SetControlTitle(ctl, item->getFeatureDisplayName());
-      SetControl32BitValue(ctl, onOff->IsTrue() ? 1 : 0);
-      item->SetRefCon(0, reinterpret_cast<uintptr_t>(ctl));
-      AdjustSubControl(nib, paneBounds, ctl);
-      EmbedControl(ctl, pane);
-      Rect r{0, 0, 0, 0};
-      Union(bounds, *GetControlBounds(ctl, &r));
       SetControlVisibility(ctl, true, false);
     }
   }
@@ -108,20 +118,7 @@ void UI_HuemasterControls::RefreshUIControls(WindowRef window, HuemasterPaneItem
   mControl = nullptr;
   mItem = nullptr;
   HuemasterItem* item = mList->firstItem();
-  for (int k = 1; k <= kHuemasterPaneSlots && item; ++k, item = item->nextItem()) {
-    PPDXControl* control = item->getPPDXControl();
-    if (auto* popup = dynamic_cast<PPDXPopupControl*>(control)) {
-      ControlRef ctl = SlotControl(window, kHuemasterPopupBase + k);
-      if (!IsPopupButton(ctl)) continue;
-      item->SetRefCon(0, reinterpret_cast<uintptr_t>(ctl));
-      SetControl32BitValue(ctl, SInt32(popup->GetValue()));
-    } else if (auto* onOff = dynamic_cast<PPDXBooleanControl*>(control)) {
-      ControlRef ctl = SlotControl(window, kHuemasterCheckBoxBase + k);
-      if (!ctl) continue;
-      item->SetRefCon(0, reinterpret_cast<uintptr_t>(ctl));
-      SetControl32BitValue(ctl, onOff->IsTrue() ? 1 : 0);
-    }
-  }
+  for (int k = 1; k <= kHuemasterPaneSlots && item; ++k, item = item->nextItem()) BindSlot(window, item, k);
   mValid = true;
 }
 

@@ -46,6 +46,10 @@ class UI_HuemasterControls {
   // Among the first seven items, the first over an on/off control of that keyword.
   HuemasterItem* FindBooleanItem(const char* keyword);
   static ControlRef BoundControl(HuemasterItem* item);
+  // Binds item k to its slot's control of the window (the popup button or
+  // the check box, by the item's kind) and shows its value there; null when
+  // the window has no such control.
+  static ControlRef BindSlot(WindowRef window, HuemasterItem* item, int k);
 
   HuemasterPaneItemList* mList;
   bool mValid = false;

@@ -43,6 +43,15 @@ inline std::string Text(CFStringRef s) {
   return CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "<unconvertible>";
 }
 
+// A document window with its root control; the caller disposes of it.
+inline WindowRef NewWindow(Rect bounds) {
+  WindowRef window = nullptr;
+  EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+  ControlRef root = nullptr;
+  CreateRootControl(window, &root);
+  return window;
+}
+
 inline std::string Fourcc(UInt32 c) { return std::string{char(c >> 24), char(c >> 16), char(c >> 8), char(c)}; }
 
 // A fresh folder used as HOME for the life of the object.
@@ -119,11 +128,7 @@ inline Posted Done() { return {0, kHuemasterFetchDone, 0}; }
 // the handler's own reaction.
 class RecordingWindow {
  public:
-  RecordingWindow() {
-    Rect bounds{100, 100, 400, 700};
-    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
-    ControlRef root = nullptr;
-    CreateRootControl(window, &root);
+  RecordingWindow() : window(NewWindow(Rect{100, 100, 400, 700})) {
     Rect place{250, 20, 270, 400};
     ControlRef arrows = nullptr;
     EXPECT_EQ(CreateUserPaneControl(window, &place, 0, &arrows), noErr);

@@ -38,11 +38,7 @@ Rect Bounds(ControlRef control) {
 // (108 is the Settings button) and check boxes 303 to 309, each row 20 high.
 class NibWindow {
  public:
-  NibWindow() {
-    Rect bounds{0, 0, 150, 500};
-    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
-    ControlRef root = nullptr;
-    CreateRootControl(window, &root);
+  NibWindow() : window(NewWindow(Rect{0, 0, 150, 500})) {
     for (SInt32 k = 1; k <= 7; ++k) {
       Rect r{SInt16(20 * k), 20, SInt16(20 * k + 18), 240};
       ControlRef c = nullptr;
@@ -73,10 +69,7 @@ class NibWindow {
 class PaneControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    Rect bounds{50, 50, 450, 650};
-    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &host), noErr);
-    ControlRef root = nullptr;
-    CreateRootControl(host, &root);
+    host = NewWindow(Rect{50, 50, 450, 650});
     Rect paneBounds{10, 10, 210, 535};  // 525 by 200
     ASSERT_EQ(CreateUserPaneControl(host, &paneBounds, 0, &pane), noErr);
     ASSERT_TRUE(list.isValid());
