@@ -253,6 +253,23 @@ TEST_F(ServerItemsTest, DeviceLinksAreFoundForEveryPairOfChoicesByPosition) {
   EXPECT_EQ(nullptr, list->RGBDeviceLinkExists(ServerItem("*QDRGBOverride"), ServerItem("*QDOutProfile")));
 }
 
+TEST_F(ServerItemsTest, EveryPairOfSourceAndOutputChoicesIsAskedOnceWithPositionsFromOne) {
+  EditChoices("*QDRGBOverride", [](std::vector<std::string>& values) { values = {"SRGB", "ADOBERGB"}; });
+  EditChoices("*QDOutProfile", [](std::vector<std::string>& values) { values = {"PLAIN", "COATED", "GLOSSY"}; });
+  server->EditDescription([](vyrelsim::Description& d) {
+    for (auto it = d.colorSettings.begin(); it != d.colorSettings.end();)
+      it = it->keyword == "*QDSimulation" ? d.colorSettings.erase(it) : it + 1;
+  });
+  Build();
+  ASSERT_TRUE(list->isValid());
+  // Two descriptions mapped per pair, six pairs; no simulation item, so no CMYK pairs.
+  EXPECT_EQ(12, Count("ICCM_mapDescriptionToProfile"));
+  EXPECT_EQ((std::set<Link>{{kRGBDeviceLink, 1, 2, "sRGB to Coated"},
+                            {kRGBDeviceLink, 1, 3, "sRGB to Glossy Paper"},
+                            {kRGBDeviceLink, 2, 3, "Adobe RGB to Glossy"}}),
+            Links());
+}
+
 TEST_F(ServerItemsTest, RefreshRebuildsThePopupsAndTheDeviceLinksForTheNewChoices) {
   Build();
   ASSERT_TRUE(list->isValid());
