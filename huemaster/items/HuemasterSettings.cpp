@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "HuemasterBooleanItem.h"
 #include "HuemasterItemList.h"
 
 HuemasterSettings::HuemasterSettings(HuemasterItemList* list) { mValid = list ? save(list) : false; }
@@ -47,11 +48,12 @@ bool HuemasterSettings::restore(HuemasterItemList* list) {
   for (HuemasterItem* item = list->firstItem(); item; item = item->nextItem()) {
     int row = item->getIndex();
     if (row < 0 || row >= kEntryCount || mEntries[row].item != item) continue;
-    // By keyword, so a rebuilt popup gets back the same choice. An item that
-    // had no value keyword (an on/off option that was off, a popup with no
-    // choice) goes back to having none: position 0.
-    const char* keyword = mEntries[row].keyword;
-    item->setValue(keyword ? item->getValueByKeyword(keyword) : 0);
+    // By keyword, so a rebuilt popup gets back the same choice. An on/off
+    // option has no value keyword while off, so one that was off goes back to off.
+    if (const char* keyword = mEntries[row].keyword)
+      item->setValue(item->getValueByKeyword(keyword));
+    else if (dynamic_cast<HuemasterBooleanItem*>(item))
+      item->setValue(0);
   }
   return true;
 }
