@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -335,26 +337,79 @@ TEST(MalformedAnswerTest, AFrameCutShortByACloseIsALostConnection) {
   vantrel_unload();
 }
 
-// Damaged copies of a good answer: any status will do, as long as nothing breaks.
+// How a damaged frame reads as the answer to `seq`: its status, or -1 when
+// its envelope is no longer an answer to that request.
+int EnvelopeStatus(const std::string& frame, uint32_t seq) {
+  Plist root = vtproto::DecodeBody(frame.data() + vtproto::kHeaderSize, frame.size() - vtproto::kHeaderSize);
+  int64_t s = 0, st = 0;
+  if (!root || !vtproto::GetInt(root.get(), "Seq", &s) || s != seq || !vtproto::GetInt(root.get(), "Status", &st) ||
+      st < INT16_MIN || st > INT16_MAX)
+    return -1;
+  plist_t result = plist_dict_get_item(root.get(), "Result");
+  if (result && plist_get_node_type(result) != PLIST_DICT) return -1;
+  return static_cast<int>(st);
+}
+
+// Damaged copies of a good answer, bytes flipped within the body. The call
+// never waits (the frame is whole) and its outputs are null unless it
+// succeeds. A damaged envelope is VT_ERR_PROTOCOL and closes the connection;
+// an intact one answers its own status, or success with well-formed outputs,
+// or VT_ERR_PROTOCOL for a result it cannot use, and the connection goes on.
 TEST(MalformedAnswerTest, DamagedAnswersNeverCrash) {
   std::mt19937 random(1234);
+  int succeeded = 0, closed = 0;
   for (int round = 0; round < 150; ++round) {
     uint32_t flips = 1 + random() % 6;
     uint32_t seed = random();
-    ScriptedPeer peer([=](uint32_t s) {
+    std::promise<std::pair<uint32_t, std::string>> sent;
+    ScriptedPeer peer([&sent, flips, seed](uint32_t s) {
       std::string f = Answer(s, 0, [](plist_t r) {
         vtproto::PutTextArray(r, "Names", {"Press A", "Press B", "Press C"});
       });
       std::mt19937 damage(seed);
-      for (uint32_t i = 0; i < flips; ++i) f[vtproto::kHeaderSize + damage() % (f.size() - vtproto::kHeaderSize)] ^= static_cast<char>(1 + damage() % 255);
+      for (uint32_t i = 0; i < flips; ++i)
+        f[vtproto::kHeaderSize + damage() % (f.size() - vtproto::kHeaderSize)] ^= static_cast<char>(1 + damage() % 255);
+      sent.set_value({s, f});
       return f;
     });
     VT_HANDLE h = ConnectTo(peer.Port());
-    INIT_setTimeout(h, 300, 0);
-    PrettyNames(h);
+    INIT_setTimeout(h, 2000, 0);
+    char** names = reinterpret_cast<char**>(1);
+    int32_t n = 99;
+    auto start = std::chrono::steady_clock::now();
+    int st = DEV_getPrettyDeviceNameList(h, &names, &n, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "round " << round;
+    auto [seq, frame] = sent.get_future().get();
+    int envelope = EnvelopeStatus(frame, seq);
+    if (st == VT_OK) {
+      ++succeeded;
+      ASSERT_NE(nullptr, names) << "round " << round;
+      ASSERT_GE(n, 0);
+      for (int i = 0; i < n; ++i) ASSERT_NE(nullptr, names[i]) << "round " << round;
+      EXPECT_EQ(nullptr, names[n]) << "round " << round;
+    } else {
+      EXPECT_EQ(nullptr, names) << "round " << round;
+      EXPECT_EQ(0, n) << "round " << round;
+    }
+    if (envelope < 0) {
+      ++closed;
+      EXPECT_EQ(VT_ERR_PROTOCOL, st) << "round " << round;
+      int32_t count = 0;
+      EXPECT_EQ(VT_ERR_CONNECTION_LOST, DEV_getNumDevices(h, &count, 0)) << "round " << round;
+    } else {
+      if (envelope != VT_OK) {
+        EXPECT_EQ(envelope, st) << "round " << round;
+      } else {
+        EXPECT_TRUE(st == VT_OK || st == VT_ERR_PROTOCOL) << "round " << round << ": " << st;
+      }
+      EXPECT_EQ(VT_OK, INIT_handleIsValid(h, 0)) << "round " << round;
+    }
     INIT_setTimeout(h, 50, 0);
     INIT_disconnectFromServer(h, 0);
   }
+  // The damage reached both ends of the table.
+  EXPECT_GT(succeeded, 0);
+  EXPECT_GT(closed, 0);
   vantrel_unload();
 }
 
