@@ -1,6 +1,7 @@
 // The expert-colour feature loader: the PPD-only build, the server-backed
 // build on the worker with its progress events and completion command, the
 // PostScript walk, and what a failing server leaves behind.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "HuemasterPaneItemList.h"
 #include "ModelFixture.h"
 #include "PPDXControl.h"
+#include "PPDXControls.h"
+#include "PPDXPopupControl.h"
+#include "PlatformFaults.h"
 
 using namespace hmtest;
 
@@ -212,6 +216,52 @@ TEST_F(Loader, AFailingServerReachesTheHandlerDropsTheListPostsOneCompletionAndA
     EXPECT_EQ(loader.getHuemasterErr(), 0u);
     ASSERT_NE(loader.getExpertColorFeatures(), nullptr);
     EXPECT_TRUE(loader.getExpertColorFeatures()->isValid());
+  }
+}
+
+TEST_F(Loader, WithoutAWorkerThreadTheFetchIsMadeOnTheCallingThreadAndStillCompletesOnce) {
+  ColorServer server;
+  RecordingWindow window;
+  HuemasterProgressHandler handler(window.window, nullptr);
+  window.StartRecording();
+  ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, nullptr);
+  loader.setProgressHandler(&handler);
+  {
+    PlatformFaults::Scoped noThread("pthread_create");
+    loader.updateHuemasterSettings(ppd.get(), true, "127.0.0.1", true);
+  }
+  EXPECT_NE(loader.getExpertColorFeatures(), nullptr);  // built already
+  ASSERT_TRUE(window.PumpUntilDone());
+  EXPECT_EQ(window.posted, kServerFetch);
+}
+
+TEST_F(Loader, AServerOutputProfileTakesThePPDsOwnCodeWhileAMediaDefaultIsChosenThere) {
+  ColorServer server;
+  ExpertColorFeatures loader(ppd.get(), true, "127.0.0.1", true, true, nullptr);
+  loader.cancelExpertColorFeaturesAsync();
+  ASSERT_NE(loader.getExpertColorFeatures(), nullptr);
+  PPDXPopupControl* own = ppd->GetControls()->FindPopup("*QDOutProfile", true);
+  const std::string snippet =
+      "%%BeginFeature: *QDOutProfile QDOutProfileDEF\n /VRVsetDynamicOption where\n"
+      "        { pop (*QDOutProfile) (QDOutProfileDEF) VRVsetDynamicOption } if\n%%EndFeature\n";
+  struct Case {
+    long choice;  // of the PPD's own popup
+    std::string code;
+  };
+  const Case cases[] = {
+      {1, "%%BeginFeature: *QDOutProfile DEFAULT_MEDIA\nuserdict /VyrelOutProfile (DEFAULT_MEDIA) put\n%%EndFeature\n"},
+      {2, "%%BeginFeature: *QDOutProfile QDOutProfileDEF\n\n%%EndFeature\n"},
+      {3, snippet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    own->SetValue(c.choice);
+    std::vector<std::string> codes = PostScriptWalk(loader);
+    std::vector<std::string> keywords = Keywords(loader.getExpertColorFeatures());
+    ASSERT_EQ(codes.size(), keywords.size());
+    auto at = std::find(keywords.begin(), keywords.end(), "*QDOutProfile");
+    ASSERT_NE(at, keywords.end());
+    EXPECT_EQ(codes[size_t(at - keywords.begin())], c.code);
   }
 }
 
