@@ -14,7 +14,7 @@
 
 using namespace hmtest;
 
-class DataModel : public ::testing::Test {
+class HuemasterDataModel : public ::testing::Test {
  protected:
   std::unique_ptr<HuemasterData> Model(QDXPPD* document) {
     PrintSettingsTicket settings(session.session);
@@ -26,7 +26,7 @@ class DataModel : public ::testing::Test {
   Session session;
 };
 
-TEST_F(DataModel, OnlyADocumentWithTheColourGroupAndAUsableColourModeIsAccepted) {
+TEST_F(HuemasterDataModel, OnlyADocumentWithTheColourGroupAndAUsableColourModeIsAccepted) {
   struct Case {
     const char* ppd;
     bool valid;
@@ -67,7 +67,7 @@ TEST_F(DataModel, OnlyADocumentWithTheColourGroupAndAUsableColourModeIsAccepted)
   EXPECT_FALSE(HuemasterData(session.session, nullptr, unused, false, nullptr).Valid());
 }
 
-TEST_F(DataModel, TheColourModeSelectsItsChoiceAndReadsItBack) {
+TEST_F(HuemasterDataModel, TheColourModeSelectsItsChoiceAndReadsItBack) {
   struct Case {
     const char* ppd;
     HuemasterData::ColorModeValues mode;
@@ -98,7 +98,7 @@ TEST_F(DataModel, TheColourModeSelectsItsChoiceAndReadsItBack) {
   EXPECT_STREQ(keyword, "untouched");
 }
 
-TEST_F(DataModel, TheColourModeValueIsSavedInTheTicketAndReadBackByTheNextModel) {
+TEST_F(HuemasterDataModel, TheColourModeValueIsSavedInTheTicketAndReadBackByTheNextModel) {
   auto ppd = LoadPPD(kSamplePrinter);
   PrintSettingsTicket settings(session.session);
   CFMutableStringRef key = CreateClientIdentifier(CFSTR(".ColorMode"));
@@ -134,7 +134,7 @@ TEST_F(DataModel, TheColourModeValueIsSavedInTheTicketAndReadBackByTheNextModel)
   CFRelease(key);
 }
 
-TEST_F(DataModel, TheServerAddressComesFromTheAddressListAndOnlyAListedPrinterIsUpdated) {
+TEST_F(HuemasterDataModel, TheServerAddressComesFromTheAddressListAndOnlyAListedPrinterIsUpdated) {
   auto ppd = LoadPPD(kSamplePrinter);
   {
     QDXVantrelPrinterPList list;
@@ -159,7 +159,7 @@ TEST_F(DataModel, TheServerAddressComesFromTheAddressListAndOnlyAListedPrinterIs
   EXPECT_TRUE(twoWay);
 }
 
-TEST_F(DataModel, SwitchingTwoWayForAnUnlistedPrinterWritesNoList) {
+TEST_F(HuemasterDataModel, SwitchingTwoWayForAnUnlistedPrinterWritesNoList) {
   auto ppd = LoadPPD(kSamplePrinter);
   auto data = Model(ppd.get());
   data->SetIPAddressEnabled(true);

@@ -76,7 +76,7 @@ PPDXPopupControl* Popup(QDXPPD& ppd, const char* keyword) { return ppd.GetContro
 
 }  // namespace
 
-class JobOutput : public ::testing::Test {
+class HuemasterJobOutput : public ::testing::Test {
  protected:
   // The data model as the dialog extension makes it, in grayscale mode.
   std::unique_ptr<HuemasterData> Model(QDXPPD* document, bool twoWay, const char* server) {
@@ -93,7 +93,7 @@ class JobOutput : public ::testing::Test {
   std::unique_ptr<QDXPPD> ppd = LoadPPD(kSamplePrinter);
 };
 
-TEST_F(JobOutput, WithoutTwoWayTheFileHoldsTheOmittedKeywordsThenTheCodeThenTheSeparations) {
+TEST_F(HuemasterJobOutput, WithoutTwoWayTheFileHoldsTheOmittedKeywordsThenTheCodeThenTheSeparations) {
   auto data = Model(ppd.get(), false, nullptr);
   std::vector<Entry> expected = {Omit("*QDColorMode")};
   for (const Feature& f : kPane) expected.push_back(Omit(f.keyword));
@@ -109,7 +109,7 @@ TEST_F(JobOutput, WithoutTwoWayTheFileHoldsTheOmittedKeywordsThenTheCodeThenTheS
   EXPECT_EQ(WriteJob(*data, session), expected);
 }
 
-TEST_F(JobOutput, WithTwoWayServerItemsAreOmittedUnderTheirPlainKeywordAndWrittenAsSnippetOrTwin) {
+TEST_F(HuemasterJobOutput, WithTwoWayServerItemsAreOmittedUnderTheirPlainKeywordAndWrittenAsSnippetOrTwin) {
   // Server choices the PPD's defaults do not have: a paper simulation the
   // plain twin offers, a separation it does not, and an RGB source value
   // with PostScript's special characters.
@@ -149,7 +149,7 @@ TEST_F(JobOutput, WithTwoWayServerItemsAreOmittedUnderTheirPlainKeywordAndWritte
   EXPECT_EQ(Popup(*ppd, "*QDPaperSimBidi")->GetValue(), 2);
 }
 
-TEST_F(JobOutput, AServerItemWithoutAPlainTwinIsSteppedOverAndTheItemsAfterItKeepTheirCode) {
+TEST_F(HuemasterJobOutput, AServerItemWithoutAPlainTwinIsSteppedOverAndTheItemsAfterItKeepTheirCode) {
   ColorServer server("servers/vyrel-color-notwin.plist");
   std::unique_ptr<QDXPPD> few = LoadPPD("ppd/HueServerNoTwin.ppd");
   auto data = Model(few.get(), true, "127.0.0.1");

@@ -57,13 +57,13 @@ const std::vector<Posted> kServerFetch = {
 
 }  // namespace
 
-class Loader : public ::testing::Test {
+class ExpertColorLoader : public ::testing::Test {
  protected:
   void TearDown() override { ScriptedInput::Pump(); }
   std::unique_ptr<QDXPPD> ppd = LoadPPD(kSamplePrinter);
 };
 
-TEST_F(Loader, FromThePPDAloneTheExpertItemsFollowTheColourGroupAndThePaneTakesTheRest) {
+TEST_F(ExpertColorLoader, FromThePPDAloneTheExpertItemsFollowTheColourGroupAndThePaneTakesTheRest) {
   ASSERT_TRUE(ppd->IsValidPPD());
   ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, nullptr);
   loader.cancelExpertColorFeaturesAsync();  // waits for the first build
@@ -88,7 +88,7 @@ TEST_F(Loader, FromThePPDAloneTheExpertItemsFollowTheColourGroupAndThePaneTakesT
   EXPECT_TRUE(loader.DeviceLinkIsAvailable());
 }
 
-TEST_F(Loader, ThePostScriptWalkGivesEachItemsCodeAndEveryWalkStartsAtTheFirstItem) {
+TEST_F(ExpertColorLoader, ThePostScriptWalkGivesEachItemsCodeAndEveryWalkStartsAtTheFirstItem) {
   ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, nullptr);
   loader.cancelExpertColorFeaturesAsync();
   std::vector<std::string> expected;
@@ -105,7 +105,7 @@ TEST_F(Loader, ThePostScriptWalkGivesEachItemsCodeAndEveryWalkStartsAtTheFirstIt
   EXPECT_EQ(PostScriptWalk(loader), expected);
 }
 
-TEST_F(Loader, TheServerBuildRunsOnTheWorkerAndPostsItsProgressThenOneCompletion) {
+TEST_F(ExpertColorLoader, TheServerBuildRunsOnTheWorkerAndPostsItsProgressThenOneCompletion) {
   ColorServer server;
   RecordingWindow window;
   HuemasterProgressHandler handler(window.window, nullptr);
@@ -136,7 +136,7 @@ TEST_F(Loader, TheServerBuildRunsOnTheWorkerAndPostsItsProgressThenOneCompletion
   EXPECT_EQ(Keywords(&again), Keywords(loader.getHuemasterPaneItemList()));
 }
 
-TEST_F(Loader, AFetchRequestWhileTheFirstBuildRunsWaitsForItAndEndsInOneCompletion) {
+TEST_F(ExpertColorLoader, AFetchRequestWhileTheFirstBuildRunsWaitsForItAndEndsInOneCompletion) {
   ColorServer server;
   server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 150);
   RecordingWindow window;
@@ -171,7 +171,7 @@ struct Fault {
   unsigned long error;
 };
 
-TEST_F(Loader, AFailingServerReachesTheHandlerDropsTheListPostsOneCompletionAndAllowsAnotherFetch) {
+TEST_F(ExpertColorLoader, AFailingServerReachesTheHandlerDropsTheListPostsOneCompletionAndAllowsAnotherFetch) {
   const Fault faults[] = {
       {"refused", [](vyrelsim::Server& s) { s.SetRefuseConnections(true); }, 4},
       {"failed call", [](vyrelsim::Server& s) { s.SetFailCall("DEV_getPrettyDeviceNameList", -1); }, 12},
@@ -219,7 +219,7 @@ TEST_F(Loader, AFailingServerReachesTheHandlerDropsTheListPostsOneCompletionAndA
   }
 }
 
-TEST_F(Loader, WithoutAWorkerThreadTheFetchIsMadeOnTheCallingThreadAndStillCompletesOnce) {
+TEST_F(ExpertColorLoader, WithoutAWorkerThreadTheFetchIsMadeOnTheCallingThreadAndStillCompletesOnce) {
   ColorServer server;
   RecordingWindow window;
   HuemasterProgressHandler handler(window.window, nullptr);
@@ -235,7 +235,7 @@ TEST_F(Loader, WithoutAWorkerThreadTheFetchIsMadeOnTheCallingThreadAndStillCompl
   EXPECT_EQ(window.posted, kServerFetch);
 }
 
-TEST_F(Loader, AServerOutputProfileTakesThePPDsOwnCodeWhileAMediaDefaultIsChosenThere) {
+TEST_F(ExpertColorLoader, AServerOutputProfileTakesThePPDsOwnCodeWhileAMediaDefaultIsChosenThere) {
   ColorServer server;
   ExpertColorFeatures loader(ppd.get(), true, "127.0.0.1", true, true, nullptr);
   loader.cancelExpertColorFeaturesAsync();
@@ -265,7 +265,7 @@ TEST_F(Loader, AServerOutputProfileTakesThePPDsOwnCodeWhileAMediaDefaultIsChosen
   }
 }
 
-TEST_F(Loader, TheProgressHandlerWithoutAWindowPostsNothingAndKeepsNoError) {
+TEST_F(ExpertColorLoader, TheProgressHandlerWithoutAWindowPostsNothingAndKeepsNoError) {
   HuemasterProgressHandler handler(nullptr, nullptr);
   EXPECT_EQ(handler.Arrows(), nullptr);
   EXPECT_EQ(handler.reportError(4, 0, nullptr, 0), 0);

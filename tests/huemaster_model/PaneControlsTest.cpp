@@ -66,7 +66,7 @@ class NibWindow {
 
 }  // namespace
 
-class PaneControls : public ::testing::Test {
+class HuemasterPaneControls : public ::testing::Test {
  protected:
   void SetUp() override {
     host = NewWindow(Rect{50, 50, 450, 650});
@@ -98,7 +98,7 @@ class PaneControls : public ::testing::Test {
   Rect placed{};
 };
 
-TEST_F(PaneControls, PopupsTakeTheirSlotsPopupAndOnOffOptionsTheirSlotsCheckBox) {
+TEST_F(HuemasterPaneControls, PopupsTakeTheirSlotsPopupAndOnOffOptionsTheirSlotsCheckBox) {
   // Three popups, then four on/off options: slots 1-3 popups, 4-7 check boxes.
   const SInt32 bound[] = {103, 104, 105, 306, 307, 308, 309};
   int k = 0;
@@ -135,7 +135,7 @@ TEST_F(PaneControls, PopupsTakeTheirSlotsPopupAndOnOffOptionsTheirSlotsCheckBox)
   EXPECT_EQ(placed.right, last.right);
 }
 
-TEST_F(PaneControls, AClickCopiesTheControlsValueIntoItsOption) {
+TEST_F(HuemasterPaneControls, AClickCopiesTheControlsValueIntoItsOption) {
   Click(103, 3);
   EXPECT_EQ(ppd->GetControls()->FindPopup("*QDBrightness", true)->GetValue(), 3);
   Click(308, 1);
@@ -146,7 +146,7 @@ TEST_F(PaneControls, AClickCopiesTheControlsValueIntoItsOption) {
   EXPECT_FALSE(controls.ProcessHuemasterCommand());
 }
 
-TEST_F(PaneControls, TrappingOnTurnsSeparationsOffAndDisablesItsCheckBoxTrappingOffEnablesIt) {
+TEST_F(HuemasterPaneControls, TrappingOnTurnsSeparationsOffAndDisablesItsCheckBoxTrappingOffEnablesIt) {
   ControlRef separations = Find(host, 306);
   Click(306, 1);
   EXPECT_TRUE(OnOff("*QDSeparations")->IsTrue());
@@ -163,7 +163,7 @@ TEST_F(PaneControls, TrappingOnTurnsSeparationsOffAndDisablesItsCheckBoxTrapping
   EXPECT_FALSE(OnOff("*QDSeparations")->IsTrue());  // enabled again, still off
 }
 
-TEST_F(PaneControls, MarkAndDisableFindTheOnOffOptionByKeyword) {
+TEST_F(HuemasterPaneControls, MarkAndDisableFindTheOnOffOptionByKeyword) {
   controls.MarkHuemasterControl("*QDMltClrPrntMap", true);
   EXPECT_TRUE(OnOff("*QDMltClrPrntMap")->IsTrue());
   EXPECT_EQ(GetControl32BitValue(Find(host, 309)), 1);
@@ -175,7 +175,7 @@ TEST_F(PaneControls, MarkAndDisableFindTheOnOffOptionByKeyword) {
   EXPECT_EQ(ppd->GetControls()->FindPopup("*QDBrightness", true)->GetValue(), 1);
 }
 
-TEST_F(PaneControls, ANewListIsBoundToTheControlsAlreadyInThePane) {
+TEST_F(HuemasterPaneControls, ANewListIsBoundToTheControlsAlreadyInThePane) {
   auto other = LoadPPD(kSamplePrinter);
   other->GetControls()->FindPopup("*QDBrightness", true)->SetValue(4);
   other->GetControls()->FindBoolean("*QDTrapping", true)->SetValue(true);

@@ -41,7 +41,7 @@ const std::vector<SummaryLine> kPaneLines = {
 
 }  // namespace
 
-class SummaryLines : public ::testing::Test {
+class HuemasterSummary : public ::testing::Test {
  protected:
   std::unique_ptr<HuemasterData> Model(bool twoWay, const char* server) {
     PrintSettingsTicket settings(session.session);
@@ -56,7 +56,7 @@ class SummaryLines : public ::testing::Test {
   std::unique_ptr<QDXPPD> ppd = LoadPPD(kSamplePrinter);
 };
 
-TEST_F(SummaryLines, ASeriesGivesTheColourModeThePaneItemsAndTheExpertItemsThenStartsAgain) {
+TEST_F(HuemasterSummary, ASeriesGivesTheColourModeThePaneItemsAndTheExpertItemsThenStartsAgain) {
   auto data = Model(false, nullptr);
   // Before the pane has named the colour mode there is no summary at all.
   EXPECT_TRUE(Summary(*data).empty());
@@ -84,7 +84,7 @@ TEST_F(SummaryLines, ASeriesGivesTheColourModeThePaneItemsAndTheExpertItemsThenS
   EXPECT_EQ(Summary(*data), lines);
 }
 
-TEST_F(SummaryLines, TheSummaryWaitsForARunningServerBuildAndShowsItsItems) {
+TEST_F(HuemasterSummary, TheSummaryWaitsForARunningServerBuildAndShowsItsItems) {
   ColorServer server;
   server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 150);
   auto data = Model(true, "127.0.0.1");
