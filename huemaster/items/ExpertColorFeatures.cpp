@@ -73,10 +73,10 @@ void ExpertColorFeatures::setServerName(const char* server) {
 }
 
 long ExpertColorFeatures::getExpertColorFeaturesAsync(HuemasterProgressHandler* handler) {
-  mError = 0;
   // One worker at a time; a request while one runs waits for it, so that
   // this request too ends in its own completion command.
   cancelExpertColorFeaturesAsync();
+  mError = 0;
   if (handler) mHandler = handler;
   if (mHandler) mHandler->reset();
   auto* worker = new ExpertColorFeaturesThread(this, mHandler);

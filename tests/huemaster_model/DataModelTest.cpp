@@ -32,6 +32,7 @@ TEST_F(HuemasterDataModel, OnlyADocumentWithTheColourGroupAndAUsableColourModeIs
     bool valid;
     const char* grayscale;  // keyword of the grayscale choice
     bool expert;            // an expert choice exists
+    unsigned long error = 0;
   };
   const Case cases[] = {
       {"ppd/VyrelHM550.ppd", true, "Grayscale", true},
@@ -39,6 +40,7 @@ TEST_F(HuemasterDataModel, OnlyADocumentWithTheColourGroupAndAUsableColourModeIs
       {"ppd/HueNoColorGroup.ppd", false, "", false},     // neither roll-down
       {"ppd/HueColorModeNoGray.ppd", false, "", true},   // a required choice missing
       {"ppd/HueColorModeUnknown.ppd", false, "Grayscale", false},  // a choice of no known keyword
+      {"ppd/HueNoExpertOptions.ppd", false, "Grayscale", false, 6},  // nothing for the loader
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ppd);
@@ -53,10 +55,10 @@ TEST_F(HuemasterDataModel, OnlyADocumentWithTheColourGroupAndAUsableColourModeIs
       ASSERT_NE(data->GetExpertColorFeatures(), nullptr);
       EXPECT_NE(data->GetHuemasterPaneItemList(), nullptr);
     } else {
-      // Declined: no loader, no items.
-      EXPECT_EQ(data->GetExpertColorFeatures(), nullptr);
+      // Declined: no items.
       EXPECT_EQ(data->GetExpertColorFeaturesList(), nullptr);
       EXPECT_EQ(data->GetHuemasterPaneItemList(), nullptr);
+      EXPECT_EQ(data->GetHuemasterErr(), c.error);
     }
   }
   auto none = LoadPPD("ppd/HueNoColorGroup.ppd");
