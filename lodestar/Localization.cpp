@@ -227,7 +227,7 @@ bool ColrSession::GetDeviceLinkNameByProfileID(const char* id1, const char* id2,
   char found[256];
   CopyBounded(found, out);
   vantrel_free(out);
-  if (name) std::memcpy(name, found, std::strlen(found) + 1);
+  if (name) CopyBounded(name, found);
   if (localizedName) {
     Localization* l = mOwner ? mOwner->GetLocalizationObject() : nullptr;
     *localizedName = l ? l->GetKeywordString(found, nullptr) : nullptr;

@@ -74,6 +74,17 @@ void SessionBasedClass::AsyncCompletion(AsyncTicket* ticket) {
   mPending = kNoOperation;
 }
 
+AsyncTicket* SessionBasedClass::StartOpen(VT_STATUS (*open)(VT_HANDLE, VT_SESSION_REC*, VT_TICKET*)) {
+  auto* ticket = new (std::nothrow) AsyncTicket(this);
+  if (!ticket || !ticket->GetTicket()) {
+    delete ticket;
+    return nullptr;
+  }
+  mPending = kOpenPending;
+  open(GetHandle(), &mRecord, ticket->GetTicket());
+  return ticket;
+}
+
 long SessionBasedClass::WaitForOpen(AsyncTicket* ticket) {
   if (!ticket) return -1;
   ticket->BlockUntilDone();
@@ -179,16 +190,7 @@ long JobManagement::OpenSession() {
   return mLastStatus;
 }
 
-AsyncTicket* JobManagement::OpenSessionAsync() {
-  auto* ticket = new (std::nothrow) AsyncTicket(this);
-  if (!ticket || !ticket->GetTicket()) {
-    delete ticket;
-    return nullptr;
-  }
-  mPending = kOpenPending;
-  JOBM_openSession(GetHandle(), &mRecord, ticket->GetTicket());
-  return ticket;
-}
+AsyncTicket* JobManagement::OpenSessionAsync() { return StartOpen(JOBM_openSession); }
 
 long JobManagement::CloseSession() {
   if (!mOpen) return 0;

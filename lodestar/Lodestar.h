@@ -61,6 +61,9 @@ class SessionBasedClass {
   // Waits for an open started through `ticket`, deletes the ticket and
   // answers the open's status; -1 for a null ticket.
   static long WaitForOpen(AsyncTicket* ticket);
+  // Starts `open` on this session's record through a new ticket, the open
+  // pending until it ends; null when no ticket could be made.
+  AsyncTicket* StartOpen(VT_STATUS (*open)(VT_HANDLE, VT_SESSION_REC*, VT_TICKET*));
   // The session's own ticket, for a non-blocking call it makes itself.
   VT_TICKET* OwnTicket();
 

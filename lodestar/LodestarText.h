@@ -21,20 +21,22 @@ inline char* CopyText(const char* text) {
   return copy;
 }
 
-// Into a fixed field: cut to one short of its size, always terminated.
-template <size_t N>
-void CopyField(char (&field)[N], const char* text) {
-  size_t n = text ? strnlen(text, N - 1) : 0;
-  if (n) std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
-// Into a caller's 256-byte buffer: cut to 255, always terminated.
-inline void CopyBounded(char* out, const char* text) {
-  size_t n = text ? strnlen(text, 255) : 0;
+// Into `size` bytes (1 or more): cut to one short of them, always
+// terminated; null copies as the empty text.
+inline void CopyInto(char* out, size_t size, const char* text) {
+  size_t n = text ? strnlen(text, size - 1) : 0;
   if (n) std::memcpy(out, text, n);
   out[n] = '\0';
 }
+
+// Into a fixed field: cut to one short of its size, always terminated.
+template <size_t N>
+void CopyField(char (&field)[N], const char* text) {
+  CopyInto(field, N, text);
+}
+
+// Into a caller's 256-byte buffer: cut to 255, always terminated.
+inline void CopyBounded(char* out, const char* text) { CopyInto(out, 256, text); }
 
 // Server texts come in MacRoman; null for null.
 inline CFStringRef FromMacRoman(const char* text) {

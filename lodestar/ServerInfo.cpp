@@ -46,6 +46,25 @@ int LeadingInt(const char* text) {
   return static_cast<int>(value);
 }
 
+// One read of an attribute's values, released when it goes.
+struct AttributeValues {
+  AttributeValues(VT_SESSION_REC* record, int scope, const char* key)
+      : status(key ? ATTR_getAttributeValues(record, scope, key, &values, &aux, &count, 0) : VT_ERR_PARAM) {}
+  ~AttributeValues() {
+    vantrel_free(values);
+    vantrel_free(aux);
+  }
+  AttributeValues(const AttributeValues&) = delete;
+  AttributeValues& operator=(const AttributeValues&) = delete;
+  // The first value; null on failure or without one.
+  const char* First() const { return status == VT_OK && count > 0 && values ? values[0] : nullptr; }
+
+  char** values = nullptr;
+  int32_t* aux = nullptr;
+  int32_t count = 0;
+  VT_STATUS status;
+};
+
 }  // namespace
 
 // ---- Attributes ----
@@ -58,16 +77,7 @@ Attributes::~Attributes() {
 
 long Attributes::OpenSession() { return WaitForOpen(OpenSessionAsync()); }
 
-AsyncTicket* Attributes::OpenSessionAsync() {
-  auto* ticket = new (std::nothrow) AsyncTicket(this);
-  if (!ticket || !ticket->GetTicket()) {
-    delete ticket;
-    return nullptr;
-  }
-  mPending = kOpenPending;
-  ATTR_openSession(GetHandle(), &mRecord, ticket->GetTicket());
-  return ticket;
-}
+AsyncTicket* Attributes::OpenSessionAsync() { return StartOpen(ATTR_openSession); }
 
 long Attributes::CloseSession() {
   mOpen = false;
@@ -76,36 +86,24 @@ long Attributes::CloseSession() {
 }
 
 int Attributes::GetAttributeSingleAsInt(const char* key, int scope) {
-  char** values = nullptr;
-  int32_t* aux = nullptr;
-  int32_t count = 0;
-  int result = 0;
-  mLastStatus = key ? ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) : VT_ERR_PARAM;
-  if (mLastStatus == VT_OK && count > 0 && values && values[0]) result = LeadingInt(values[0]);
-  vantrel_free(values);
-  vantrel_free(aux);
-  return result;
+  AttributeValues v(&mRecord, scope, key);
+  mLastStatus = v.status;
+  return v.First() ? LeadingInt(v.First()) : 0;
 }
 
 CFStringRef Attributes::GetAttributeSingleAsCFString(const char* key, int scope, bool localize) {
-  char** values = nullptr;
-  int32_t* aux = nullptr;
-  int32_t count = 0;
+  AttributeValues v(&mRecord, scope, key);
+  mLastStatus = v.status;
+  if (!v.First()) return nullptr;
   CFStringRef result = nullptr;
-  mLastStatus = key ? ATTR_getAttributeValues(&mRecord, scope, key, &values, &aux, &count, 0) : VT_ERR_PARAM;
-  if (mLastStatus == VT_OK && count > 0 && values && values[0]) {
-    if (localize) {
-      Localization* l = mOwner ? mOwner->GetLocalizationObject() : nullptr;
-      if (l) {
-        result = l->GetKeywordString(values[0], key);
-        if (IsFailure(l->GetLastStatus())) mLastStatus = l->GetLastStatus();
-      }
+  if (localize) {
+    Localization* l = mOwner ? mOwner->GetLocalizationObject() : nullptr;
+    if (l) {
+      result = l->GetKeywordString(v.First(), key);
+      if (IsFailure(l->GetLastStatus())) mLastStatus = l->GetLastStatus();
     }
-    if (!result) result = FromApplicationEncoding(values[0]);
   }
-  vantrel_free(values);
-  vantrel_free(aux);
-  return result;
+  return result ? result : FromApplicationEncoding(v.First());
 }
 
 int Attributes::GetTrayCount(int scope) { return GetAttributeSingleAsInt("vidInputNumOfTrays", scope); }
@@ -115,16 +113,8 @@ void Attributes::CheckScopes(int scope) {
   int32_t count = 0;
   if (ATTR_getAttributeKeys(&mRecord, scope, &keys, &count, 0) != VT_OK || !keys) return;
   for (int32_t i = 0; i < count && keys[i]; ++i) {
-    char** values = nullptr;
-    int32_t* aux = nullptr;
-    int32_t n = 0;
-    const char* value = "";
-    if (ATTR_getAttributeValues(&mRecord, scope, keys[i], &values, &aux, &n, 0) == VT_OK && n > 0 && values &&
-        values[0])
-      value = values[0];
-    std::printf("%s\t\t%s\n", keys[i], value);
-    vantrel_free(values);
-    vantrel_free(aux);
+    AttributeValues v(&mRecord, scope, keys[i]);
+    std::printf("%s\t\t%s\n", keys[i], v.First() ? v.First() : "");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "HueMasterSession.h"
 #include "Localization.h"
 #include "Lodestar.h"
+#include "LodestarText.h"
 #include "PPDXControls.h"
 #include "PPDXPopupControl.h"
 #include "QDXPPD.h"
@@ -102,10 +103,7 @@ inline int ExchangeColourKeywords(Lodestar& client, QDXPPD* ppd, char (&device)[
   if (!info) return kNoServerInfo;
   info->GetPrettyNames();
   if (info->CountPrettyNames() < 1) return kNoDeviceNames;
-  const char* name = info->GetPrettyNameIndex(0);
-  size_t n = name ? strnlen(name, 255) : 0;
-  std::memcpy(device, name ? name : "", n);
-  device[n] = '\0';
+  lodestartext::CopyBounded(device, info->GetPrettyNameIndex(0));
   client.GetEncodings();
   client.GetLanguages();
   int err = ReadColourSettings(client, device);

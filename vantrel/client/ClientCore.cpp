@@ -502,30 +502,34 @@ static void* AllocateBlock(size_t size, bool owned) {
   return owned ? vantrel_malloc(size) : std::calloc(1, size ? size : 1);
 }
 
+size_t TextLength(const std::string& text) { return strnlen(text.c_str(), text.size()); }
+
+char* CopyText(char* out, size_t size, const std::string& text) {
+  size_t n = TextLength(text);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return out + n + 1;
+}
+
 char* MakeText(const std::string& text, bool owned) {
-  // Texts end at their first NUL, as C callers will read them.
-  size_t n = strnlen(text.c_str(), text.size());
-  auto* p = static_cast<char*>(AllocateBlock(n + 1, owned));
-  if (!p) return nullptr;
-  std::memcpy(p, text.data(), n);
-  p[n] = '\0';
+  size_t size = TextLength(text) + 1;
+  auto* p = static_cast<char*>(AllocateBlock(size, owned));
+  if (p) CopyText(p, size, text);
   return p;
 }
 
 char** MakeTextArray(const std::vector<std::string>& texts, bool owned) {
   size_t head = (texts.size() + 1) * sizeof(char*);
   size_t total = head;
-  for (const auto& t : texts) total += strnlen(t.c_str(), t.size()) + 1;
+  for (const auto& t : texts) total += TextLength(t) + 1;
   auto* block = static_cast<char*>(AllocateBlock(total, owned));
   if (!block) return nullptr;
   auto** array = reinterpret_cast<char**>(block);
   char* cursor = block + head;
   for (size_t i = 0; i < texts.size(); ++i) {
-    size_t n = strnlen(texts[i].c_str(), texts[i].size());
-    std::memcpy(cursor, texts[i].data(), n);
-    cursor[n] = '\0';
     array[i] = cursor;
-    cursor += n + 1;
+    cursor = CopyText(cursor, TextLength(texts[i]) + 1, texts[i]);
   }
   array[texts.size()] = nullptr;
   return array;

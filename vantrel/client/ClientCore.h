@@ -104,6 +104,13 @@ VT_STATUS CloseSession(VT_SESSION_REC* rec, SessionKind kind, const char* call);
 // A text argument; a null text goes as an empty one.
 void PutTextArg(plist_t args, const char* key, const char* text);
 
+// Texts end at their first NUL, as C callers will read them: the length
+// they will see.
+size_t TextLength(const std::string& text);
+// The text, cut to size - 1 bytes, and a NUL into `out` (size 1 or more);
+// answers the byte after the NUL.
+char* CopyText(char* out, size_t size, const std::string& text);
+
 // Output builders. `owned` blocks come from vantrel_malloc for the caller to
 // free; the others from malloc for Retain.
 char* MakeText(const std::string& text, bool owned);

@@ -332,7 +332,7 @@ VT_STATUS DEV_getTrayInfo(VT_HANDLE handle, int32_t device, VT_TRAY_RECORD*** re
   for (const auto& t : trays) {
     if (t.media.empty()) continue;
     total += (t.media.size() + 1) * sizeof(char*);
-    for (const auto& m : t.media) total += strnlen(m.c_str(), m.size()) + 1;
+    for (const auto& m : t.media) total += TextLength(m) + 1;
     total = round8(total);
   }
   auto* block = static_cast<char*>(vantrel_malloc(total));
@@ -352,12 +352,8 @@ VT_STATUS DEV_getTrayInfo(VT_HANDLE handle, int32_t device, VT_TRAY_RECORD*** re
     auto** list = reinterpret_cast<char**>(cursor);
     cursor += (trays[i].media.size() + 1) * sizeof(char*);
     for (size_t k = 0; k < trays[i].media.size(); ++k) {
-      const auto& m = trays[i].media[k];
-      size_t len = strnlen(m.c_str(), m.size());
-      std::memcpy(cursor, m.data(), len);
-      cursor[len] = '\0';
       list[k] = cursor;
-      cursor += len + 1;
+      cursor = CopyText(cursor, TextLength(trays[i].media[k]) + 1, trays[i].media[k]);
     }
     list[trays[i].media.size()] = nullptr;
     cursor = block + round8(static_cast<size_t>(cursor - block));

@@ -70,10 +70,7 @@ VTC_CLDF_STATUS CLDF_getCurrentKey(VT_SESSION_REC* rec, char* buffer, int32_t fl
   if (st != VT_OK) return Unsigned8(st);
   std::string key;
   if (!vtproto::GetText(r.get(), "Keyword", &key)) return Unsigned8(VT_ERR_PROTOCOL);
-  size_t n = strnlen(key.c_str(), key.size());
-  if (n > CLDF_KEY_BUFFER_SIZE - 1) n = CLDF_KEY_BUFFER_SIZE - 1;
-  std::memcpy(buffer, key.data(), n);
-  buffer[n] = '\0';
+  CopyText(buffer, CLDF_KEY_BUFFER_SIZE, key);
   return 0;
 }
 
