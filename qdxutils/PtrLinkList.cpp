@@ -4,8 +4,12 @@ PtrLinkList::PtrLinkList(LinkElement_Dual* initial) {
   if (initial) add(initial);
 }
 
-PtrLinkList::~PtrLinkList() {
+PtrLinkList::~PtrLinkList() { clear(); }
+
+void PtrLinkList::clear() {
   LinkElement_Dual* element = mHead;
+  mHead = mTail = nullptr;
+  mCount = 0;
   while (element) {
     LinkElement_Dual* following = element->next();
     delete element;

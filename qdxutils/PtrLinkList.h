@@ -31,6 +31,8 @@ class PtrLinkList {
   LinkElement_Dual* first() const { return mHead; }
   int32_t count() const { return mCount; }
   LinkElement_Dual* index(unsigned short n) const;
+  // Deletes every element, head to tail, and leaves the list empty.
+  void clear();
 
  private:
   LinkElement_Dual* mHead = nullptr;

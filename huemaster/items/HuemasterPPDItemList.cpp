@@ -94,14 +94,13 @@ void HuemasterPPDItemList::setPPD(QDXPPD* ppd) {
 }
 
 void HuemasterPPDItemList::resetFeatureList() {
-  // The owning base list offers no way to give its items up before it is
-  // deleted; the items stay until then, and a rebuild is refused meanwhile.
   mFeatureCursor = nullptr;
+  clear();
 }
 
 bool HuemasterPPDItemList::rebuildFeatureList() {
   // Building over items still held would list every option twice.
-  if (count() > 0) return mValid;
+  resetFeatureList();
   mValid = initialize();
   return mValid;
 }

@@ -61,6 +61,23 @@ TEST(PtrLinkList, AppendLinksIndexAndDeleteHeadToTail) {
   EXPECT_EQ(destroyed, (std::vector<int>{1, 2, 3}));
   gDestroyed = nullptr;
 
+  destroyed.clear();
+  gDestroyed = &destroyed;
+  {
+    PtrLinkList list(new Item(4));
+    list.add(new Item(5));
+    list.clear();
+    EXPECT_EQ(destroyed, (std::vector<int>{4, 5}));
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.first(), nullptr);
+    auto* f = new Item(6);
+    EXPECT_TRUE(list.add(f));
+    EXPECT_EQ(list.first(), f);
+    EXPECT_EQ(f->prev(), nullptr);
+  }
+  EXPECT_EQ(destroyed, (std::vector<int>{4, 5, 6}));
+  gDestroyed = nullptr;
+
   PtrLinkList empty;
   EXPECT_EQ(empty.index(0), nullptr);
   EXPECT_EQ(empty.first(), nullptr);
