@@ -174,6 +174,7 @@ class UI_ExpertColor : public UI_HuemasterDialogBase {
 
   // Diagram primitives and pens.
   void setDrawingPen(bool enabled);
+  void focusWindowPort();
   ControlRef diagramPane(short id) const;
 
   ControlUserPaneDrawUPP mDrawProc = nullptr;
@@ -207,4 +208,5 @@ void DrawText(Rect r, CFStringRef text);
 // The pens: enabled and disabled.
 RGBColor EnabledPen();
 RGBColor DisabledPen();
+RGBColor Background();
 }  // namespace HuemasterDiagram

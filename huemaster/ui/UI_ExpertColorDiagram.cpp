@@ -47,6 +47,7 @@ namespace HuemasterDiagram {
 // The focus-highlight brush and the secondary highlight colour.
 RGBColor EnabledPen() { return RGBColor{0x2E2E, 0x6B6B, 0xD0D0}; }
 RGBColor DisabledPen() { return RGBColor{0xB4B4, 0xB4B4, 0xB4B4}; }
+RGBColor Background() { return RGBColor{0xECEC, 0xECEC, 0xECEC}; }
 
 void DrawVerticalLine(Rect r) {
   int width = r.right - r.left;
@@ -101,6 +102,13 @@ void DrawText(Rect r, CFStringRef text) {
 
 using namespace HuemasterDiagram;
 
+void UI_ExpertColor::focusWindowPort() {
+  SetPortWindowPort(mWindowRef);
+  // Erasing leaves the sheet's own background.
+  RGBColor back = Background();
+  RGBBackColor(&back);
+}
+
 void UI_ExpertColor::setDrawingPen(bool enabled) {
   RGBColor pen = enabled ? EnabledPen() : DisabledPen();
   RGBForeColor(&pen);
@@ -123,7 +131,7 @@ void UI_ExpertColor::DrawLineProc(ControlRef pane) {
   if (!pane || !mWindowRef || GetControlID(pane, &id) != noErr || GetControlOwner(pane) != mWindowRef) return;
   GrafPtr saved = nullptr;
   GetPort(&saved);
-  SetPortWindowPort(mWindowRef);
+  focusWindowPort();
   Rect r{0, 0, 0, 0};
   GetControlBounds(pane, &r);
   const int t = r.top, l = r.left, b = r.bottom, rt = r.right;
@@ -277,7 +285,7 @@ void UI_ExpertColor::DrawRGBSourceArrow(ControlRef pane) {
   if (!pane || !mWindowRef) return;
   GrafPtr saved = nullptr;
   GetPort(&saved);
-  SetPortWindowPort(mWindowRef);
+  focusWindowPort();
   Rect r{0, 0, 0, 0};
   GetControlBounds(pane, &r);
   EraseRect(&r);
@@ -306,7 +314,7 @@ void UI_ExpertColor::setControlRect(short id, bool erase) {
   if (erase && mWindowRef) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
-    SetPortWindowPort(mWindowRef);
+    focusWindowPort();
     Rect r{0, 0, 0, 0};
     GetControlBounds(pane, &r);
     EraseRect(&r);

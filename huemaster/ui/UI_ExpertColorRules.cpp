@@ -185,7 +185,7 @@ void UI_ExpertColor::updateUIControl(HuemasterItem* item, ControlRef control, in
   if (!item) return;
   GrafPtr saved = nullptr;
   GetPort(&saved);
-  if (mWindowRef) SetPortWindowPort(mWindowRef);
+  if (mWindowRef) focusWindowPort();
   int row = item->getIndex();
   switch (row) {
     case kRGBOverrideRow: RGBSourceHandler(value); break;
