@@ -84,16 +84,41 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The plug-in's pane shows when one of the controls it put into the user pane
-// would be visible (its own flag, whatever the user pane's).
-bool PaneShown(ControlRef userPane) {
+// What a plug-in has put into its user pane.
+UInt16 PaneControls(ControlRef userPane) {
   UInt16 count = 0;
-  if (!userPane || CountSubControls(userPane, &count) != noErr) return false;
-  for (UInt16 i = 1; i <= count; ++i) {
-    ControlRef child = nullptr;
-    if (GetIndexedSubControl(userPane, i, &child) == noErr && child && HIViewIsLatentlyVisible(child)) return true;
+  if (!userPane || CountSubControls(userPane, &count) != noErr) return 0;
+  return count;
+}
+
+// The injection file's entries as text: site numbers and their bytes.
+void ListEntries(const std::string& contents, std::ostream& out) {
+  CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(contents.data()),
+                                CFIndex(contents.size()));
+  CFPropertyListRef list =
+      data ? CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr) : nullptr;
+  if (data) CFRelease(data);
+  if (!list || CFGetTypeID(list) != CFArrayGetTypeID()) {
+    out << "  (not a list of entries)\n";
+    if (list) CFRelease(list);
+    return;
   }
-  return false;
+  CFArrayRef entries = static_cast<CFArrayRef>(list);
+  for (CFIndex i = 0; i + 1 < CFArrayGetCount(entries); i += 2) {
+    CFTypeRef site = CFArrayGetValueAtIndex(entries, i);
+    CFTypeRef bytes = CFArrayGetValueAtIndex(entries, i + 1);
+    out << "  [" << Describe(site) << "] ";
+    if (bytes && CFGetTypeID(bytes) == CFDataGetTypeID()) {
+      CFDataRef d = static_cast<CFDataRef>(bytes);
+      std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(d)), size_t(CFDataGetLength(d)));
+      size_t at = 0;
+      while ((at = text.find('\n', at)) != std::string::npos && at + 1 < text.size()) text.replace(at++, 1, "\n    ");
+      out << text << (text.empty() || text.back() != '\n' ? "\n" : "");
+    } else {
+      out << Describe(bytes) << "\n";
+    }
+  }
+  CFRelease(list);
 }
 
 }  // namespace
@@ -408,7 +433,8 @@ void PrintDialog::ReportTicket() {
     std::ostringstream contents;
     contents << in.rdbuf();
     std::string text = contents.str();
-    mOut << text << (text.empty() || text.back() != '\n' ? "\n" : "") << "End of injection file\n";
+    mOut << text << (text.empty() || text.back() != '\n' ? "\n" : "") << "End of injection file; its entries:\n";
+    ListEntries(text, mOut);
   }
 }
 
@@ -423,8 +449,9 @@ void PrintDialog::Reinitialize() {
   for (PlugIn& p : mPlugIns) {
     if (!p.context) continue;
     OSStatus status = p.extension->table->Sync(p.context, mSession, true);
-    mOut << p.name << ": Sync with reinitialize " << status << ", pane " << (PaneShown(p.userPane) ? "shown" : "hidden")
-         << "\n";
+    mOut << p.name << ": Sync with reinitialize " << status << " (parent pane "
+         << (p.userPane && IsControlVisible(p.userPane) ? "visible" : "hidden") << ", " << PaneControls(p.userPane)
+         << " controls in it)\n";
   }
 }
 
@@ -524,6 +551,10 @@ bool PrintDialog::HostStep(const Step& step) {
       return true;
     }
     case StepKind::Reinit:
+      if (!step.name.empty() && !MakeSession(step.name, step.file)) {
+        mFailure = 2;
+        return false;
+      }
       Reinitialize();
       return true;
     case StepKind::Reopen:

@@ -94,7 +94,7 @@ const Form kForms[] = {
     {"press", StepKind::Press, 3, 3, "press WINDOW ok|cancel|COMMAND"},
     {"wait", StepKind::Wait, 2, 3, "wait COMMAND [SECONDS]"},
     {"snapshot", StepKind::Snapshot, 2, 2, "snapshot NAME"},
-    {"reinit", StepKind::Reinit, 1, 1, "reinit"},
+    {"reinit", StepKind::Reinit, 1, 3, "reinit [PRINTER PPD]"},
     {"reopen", StepKind::Reopen, 1, 3, "reopen [PRINTER PPD]"},
 };
 
@@ -164,10 +164,9 @@ bool ParseLine(const std::vector<std::string>& words, Step& step, std::string& e
       }
       return true;
     case StepKind::Reinit:
-      return true;
     case StepKind::Reopen:
       if (words.size() == 2) {
-        error = "expected: reopen [PRINTER PPD]";
+        error = std::string("expected: ") + form->usage;
         return false;
       }
       if (words.size() == 3) {
@@ -251,8 +250,9 @@ or a step that finds no control, stops the run with its line number.
                                  the colour plug-in's fetch is finished);
                                  30 seconds by default
   snapshot NAME                  write the front window to NAME.png (--snapshot)
-  reinit                         Sync every plug-in with the reinitialize flag,
-                                 as when the printer's set-up changes
+  reinit [PRINTER PPD]           Sync every plug-in with the reinitialize flag, as
+                                 when the user chooses another printer (or the
+                                 same one again)
   reopen [PRINTER PPD]           dismiss the dialog as Print does (Close, Sync,
                                  Terminate) and open it again over the same print
                                  session, for the same or another printer

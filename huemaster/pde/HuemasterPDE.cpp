@@ -12,19 +12,7 @@
 #include "PropertyListFile.h"
 #include "QDXJobTicket.h"
 #include "QDXPPD.h"
-#if __has_include("UI_Panel.h")
 #include "UI_Panel.h"
-#define HUEMASTER_HAS_PANE 1
-#else
-// Until the pane lands: no pane is ever made.
-class UI_Panel {
- public:
-  void ResetUI(HuemasterData*) {}
-  void Show() {}
-  void Hide() {}
-  void CommitUserChanges() {}
-};
-#endif
 
 namespace {
 
@@ -93,6 +81,18 @@ void HuemasterPDE::DiscardModel() {
   mPPD = nullptr;
 }
 
+void HuemasterPDE::DiscardPane() {
+  if (!mPane) return;
+  delete mPane;
+  mPane = nullptr;
+  UInt16 count = 0;
+  if (!mParentPane || CountSubControls(mParentPane, &count) != noErr) return;
+  for (UInt16 i = count; i >= 1; --i) {
+    ControlRef child = nullptr;
+    if (GetIndexedSubControl(mParentPane, i, &child) == noErr && child) DisposeControl(child);
+  }
+}
+
 void HuemasterPDE::PaneSize(unsigned long& width, unsigned long& height) const {
   width = kPaneWidth;
   height = kPaneHeight;
@@ -140,9 +140,7 @@ OSStatus HuemasterPDE::Initialize(unsigned long* flags, long hostRef, ControlRef
 
   mData = new (std::nothrow) HuemasterData(session, mPPD, ticket, false, nullptr);
   if (mData && mData->Valid()) {
-#ifdef HUEMASTER_HAS_PANE
     mPane = new (std::nothrow) UI_Panel(mNib, parentPane, mData);
-#endif
     if (mPane) return noErr;
   }
   DiscardModel();
@@ -192,10 +190,10 @@ OSStatus HuemasterPDE::Sync(PMPrintSession session, bool reinitialize) {
       if (mParentPane && IsControlVisible(mParentPane)) mPane->Show();
     } else {
       DiscardModel();
-      // The pane still points at the model deleted above; without one to
-      // show it must go too, so nothing can reach the discarded model.
-      delete mPane;
-      mPane = nullptr;
+      // The pane still points at the model deleted above; without a model to
+      // show it goes too, with the controls it left in the host's pane, so
+      // nothing can reach the discarded model.
+      DiscardPane();
       return memFullErr;
     }
   } else {

@@ -48,6 +48,8 @@ class HuemasterPDE {
   // Deletes the data model before the document: its loader's worker may
   // still be reading the document.
   void DiscardModel();
+  // After a failed rebuild: the pane and what it placed in the host's pane.
+  void DiscardPane();
 
   PMPrintSession mSession = nullptr;
   long mHostRef = 0;
