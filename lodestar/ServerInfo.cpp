@@ -340,7 +340,8 @@ AsyncTicket* ServerInfo::OpenSessionAsync() { return new (std::nothrow) AsyncTic
 int ServerInfo::GetNumberOfDevices() {
   if (mDeviceCount >= 0) return mDeviceCount;
   int32_t count = 0;
-  if (DEV_getNumDevices(GetHandle(), &count, 0) != VT_OK || count < 0) return mDeviceCount;
+  mLastStatus = DEV_getNumDevices(GetHandle(), &count, 0);
+  if (mLastStatus != VT_OK || count < 0) return mDeviceCount;
   // Each device opens a session of its own: a server's count is held to a sane limit.
   if (count > kMaxDevices) count = kMaxDevices;
   for (int32_t i = 0; i < count; ++i) {

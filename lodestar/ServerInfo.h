@@ -155,7 +155,7 @@ class ServerInfo : public SessionBasedClass {
   AsyncTicket* OpenSessionAsync() override;
   long CloseSession() override { return 0; }
 
-  // Counted once; -1 after a failed count.
+  // Counted once; -1 after a failed count, whose status is the last status.
   int GetNumberOfDevices();
   // Reads the display names; true on success.
   bool GetPrettyNames();

@@ -261,6 +261,7 @@ TEST_F(DeviceStatusTest, AFailedCountLeavesNoDevicesAndFailedNameReadsCountNothi
   server->SetFailCall("DEV_getPrettyDeviceNameList", 14);
   ServerInfo* info = client->GetServerInfoObject();
   EXPECT_EQ(-1, info->GetNumberOfDevices());
+  EXPECT_EQ(14, info->GetLastStatus());  // the count's failure, for the caller to report
   EXPECT_EQ(nullptr, info->FetchDeviceInfo(0));
   EXPECT_FALSE(info->GetPrettyNames());
   EXPECT_EQ(-1, info->CountPrettyNames());
