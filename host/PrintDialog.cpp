@@ -49,7 +49,12 @@ bool Same(const std::string& a, const std::string& b) {
 std::string Describe(CFTypeRef value) {
   if (!value) return "(none)";
   CFTypeID type = CFGetTypeID(value);
-  if (type == CFStringGetTypeID()) return "\"" + Text(static_cast<CFStringRef>(value)) + "\"";
+  if (type == CFStringGetTypeID()) {
+    std::string quoted(1, '"');
+    quoted += Text(static_cast<CFStringRef>(value));
+    quoted += '"';
+    return quoted;
+  }
   if (type == CFBooleanGetTypeID()) return value == kCFBooleanTrue ? "true" : "false";
   if (type == CFNumberGetTypeID()) {
     double number = 0;

@@ -28,7 +28,9 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
         error = std::string("unclosed ") + quote;
         return false;
       }
-      word = std::string(1, quote) + line.substr(i, end - i) + quote;
+      word.assign(1, quote);
+      word.append(line, i, end - i);
+      word += quote;
       i = end + 1;
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];

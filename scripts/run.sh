@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-build=build/release
+build=${QDX_RUN_BUILD:-build/release}  # another tree can be named for a trial run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQDX_TESTS=OFF -DQDX_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target print-dialog vyrel-sim
 
