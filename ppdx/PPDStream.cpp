@@ -33,21 +33,69 @@ void PPDStream::Setup(const char* data, long size) {
   mStatus = kGood;
 }
 
-bool PPDStream::GetChar(char& c) {
-  if (AtEnd()) {
-    c = char(0xFF);
-    mStatus = kEndOfFile;
-    return false;
-  }
-  c = *mCurrent++;
-  mStatus = kGood;
-  return true;
-}
-
-signed char PPDStream::PeekChar() const { return AtEnd() ? -1 : static_cast<signed char>(*mCurrent); }
 
 void PPDStream::SkipWhiteSpace() {
   while (!AtEnd() && (*mCurrent == ' ' || *mCurrent == '\t')) ++mCurrent;
+}
+
+size_t PPDStream::TakeToken(char* out, size_t max, const uint64_t delimiters[4]) {
+  auto in = [](const uint64_t* set, unsigned char u) { return ((set[u >> 6] >> (u & 63)) & 1) != 0; };
+  // Ordinary bytes are copied in a tight loop; a line end or a delimiter
+  // drops out of it to be looked at.
+  const uint64_t stops[4] = {delimiters[0] | (uint64_t(1) << '\n') | (uint64_t(1) << '\r'), delimiters[1],
+                             delimiters[2], delimiters[3]};
+  const bool crDelimits = in(delimiters, '\r');
+  const char* p = mCurrent;
+  const char* const stop = mEnd;
+  size_t n = 0;
+  for (;;) {
+    if (n == max) {
+      if (max) mStatus = kGood;
+      break;
+    }
+    if (p == stop) {
+      mStatus = kEndOfFile;
+      break;
+    }
+    const unsigned char c = static_cast<unsigned char>(*p++);
+    if (!in(stops, c)) {
+      out[n++] = char(c);
+      continue;
+    }
+    mStatus = kGood;
+    if (c == '\n') {
+      if (n > 0 && out[n - 1] == '\r') --n;
+      break;
+    }
+    // A CR followed by a LF is kept for the LF to drop; any other ends.
+    if (c == '\r' && !crDelimits && p != stop && *p == '\n') {
+      out[n++] = char(c);
+      continue;
+    }
+    break;
+  }
+  mCurrent = p;
+  return n;
+}
+
+int PPDStream::TakeUntil(char stop, std::string* out, size_t max) {
+  const size_t left = size_t(mEnd - mCurrent);
+  const size_t span = left < max ? left : max;
+  const char* found = span ? static_cast<const char*>(memchr(mCurrent, stop, span)) : nullptr;
+  if (found) {
+    if (out) out->append(mCurrent, size_t(found - mCurrent));
+    mCurrent = found + 1;
+    mStatus = kGood;
+    return 1;
+  }
+  if (out) out->append(mCurrent, span);
+  mCurrent += span;
+  if (span == max) {
+    if (max) mStatus = kGood;
+    return 0;
+  }
+  mStatus = kEndOfFile;
+  return -1;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "MacTypes.h"
 
@@ -21,12 +23,32 @@ class PPDStream {
 
   void Setup(const char* data, long size);
 
-  bool GetChar(char& c);
+  bool GetChar(char& c) {
+    if (AtEnd()) {
+      c = char(0xFF);
+      mStatus = kEndOfFile;
+      return false;
+    }
+    c = *mCurrent++;
+    mStatus = kGood;
+    return true;
+  }
   // The next byte, or -1 at the end. A byte 0xFF reads as -1 too: ask
   // AtEnd() whether any bytes are left.
-  signed char PeekChar() const;
+  signed char PeekChar() const { return AtEnd() ? -1 : static_cast<signed char>(*mCurrent); }
   bool AtEnd() const { return mCurrent >= mEnd; }
   void SkipWhiteSpace();
+  // What reading with GetChar until the byte `stop` leaves, taking at most
+  // `max` other bytes: those bytes are appended to `out` (when given) and
+  // consumed, and so is `stop` when it is reached. 1 when `stop` was
+  // reached, 0 when `max` bytes were taken first, -1 at the end of the range.
+  int TakeUntil(char stop, std::string* out, size_t max);
+  // The tokenizer's reading of one token (PPDX::NextToken): bytes go into
+  // `out` until the end of the range, a LF (a CR stored just before it is
+  // dropped), a CR not followed by a LF, a byte of `delimiters` (bit c % 64
+  // of word c / 64 for byte c), or `max` stored bytes. The ending byte is
+  // consumed, not stored. Returns the bytes stored; no NUL is added.
+  size_t TakeToken(char* out, size_t max, const uint64_t delimiters[4]);
   // `line` holds 256 bytes. True when a line break ended the line; false at
   // the end of the range or after 255 bytes without one (the rest follows).
   virtual bool GetLine(char* line);

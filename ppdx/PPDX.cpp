@@ -241,22 +241,29 @@ void PPDX::StripTrailingWhiteSpace(char* text) {
   text[length] = '\0';
 }
 
+namespace {
+
+// A set of bytes, one bit each, for the tokenizer's per-character test.
+struct ByteSet {
+  uint64_t bits[4] = {0, 0, 0, 0};
+  // The delimiters of a token; a non-empty set also holds the NUL byte, as
+  // a search of the delimiter text finds its terminator.
+  explicit ByteSet(const char* text) {
+    if (!text || !*text) return;
+    Add(0);
+    for (const char* p = text; *p; ++p) Add(static_cast<unsigned char>(*p));
+  }
+  void Add(unsigned char c) { bits[c >> 6] |= uint64_t(1) << (c & 63); }
+};
+
+}  // namespace
+
 bool PPDX::NextToken(PPDStream& s, char* out, const char* delimiters, bool strip) {
   const size_t kMax = 255;
-  size_t n = 0;
-  char c;
-  while (n < kMax && s.GetChar(c)) {
-    bool delimiter = delimiters && *delimiters && std::strchr(delimiters, c) != nullptr;
-    if (c == '\n') {
-      // A line feed ends the token; a carriage return stored just before it
-      // belongs to the line end.
-      if (n > 0 && out[n - 1] == '\r') --n;
-      break;
-    }
-    if (delimiter) break;
-    if (c == '\r' && s.PeekChar() != '\n') break;
-    out[n++] = c;
-  }
+  const ByteSet delimiterSet(delimiters);
+  // A line feed ends the token, and a carriage return stored just before it
+  // belongs to the line end.
+  const size_t n = s.TakeToken(out, kMax, delimiterSet.bits);
   out[n] = '\0';
   bool stored = n > 0;
   if (strip) {
@@ -278,12 +285,7 @@ bool NextSourceLine(PPDFileStream* source, char* line) {
 }
 
 // Reads on to the opening quotation mark; false when the stream ends first.
-bool SkipToOpeningQuote(PPDStream& s) {
-  char c;
-  while (s.GetChar(c))
-    if (c == '"') return true;
-  return false;
-}
+bool SkipToOpeningQuote(PPDStream& s) { return s.TakeUntil('"', nullptr, SIZE_MAX) == 1; }
 
 }  // namespace
 
@@ -341,32 +343,33 @@ unsigned long PPDX::GetQuotedString(PPDStream& s, char* out, const unsigned long
 
 unsigned long PPDX::ReadPostscript(PPDStream& s, std::string& out, size_t limit) {
   // `limit` 0 means no limit. With a limit the code is cut at limit - 1
-  // bytes and a line feed closes it.
+  // bytes and a line feed closes it. The code is taken a run of bytes at a
+  // time, up to its closing quotation mark.
   out.clear();
-  auto full = [&]() { return limit != 0 && out.size() == limit - 1; };
+  const size_t cap = limit ? limit - 1 : SIZE_MAX;
   auto cut = [&]() {
     out.push_back('\n');
     return (unsigned long)out.size();
   };
 
-  char c;
   if (!SkipToOpeningQuote(s)) return 0;
-  if (full()) return cut();
-  while (s.GetChar(c)) {
-    if (c == '"') {
+  if (out.size() == cap) return cut();
+  switch (s.TakeUntil('"', &out, cap - out.size())) {
+    case 1:
       if (out.empty()) return 0;
       out.push_back('\n');
       return (unsigned long)out.size();
-    }
-    out.push_back(c);
-    if (full()) return cut();
+    case 0:
+      return cut();
+    default:
+      break;
   }
 
   char line[511];
   while (NextSourceLine(mLineSource, line)) {
     if (line[0] == '\0') continue;
     out.push_back('\n');
-    if (full()) return cut();
+    if (out.size() == cap) return cut();
     const char* p = line;
     if (p[0] == '*') {
       if (p[1] != '%') {
@@ -375,13 +378,18 @@ unsigned long PPDX::ReadPostscript(PPDStream& s, std::string& out, size_t limit)
       }
       p += 2;
     }
-    for (; *p; ++p) {
-      if (*p == '"') {
-        out.push_back('\n');
-        return (unsigned long)out.size();
-      }
-      out.push_back(*p);
-      if (full()) return cut();
+    const size_t length = std::strlen(p);
+    const char* quote = static_cast<const char*>(std::memchr(p, '"', length));
+    const size_t run = quote ? size_t(quote - p) : length;
+    const size_t room = cap - out.size();
+    if (run >= room) {
+      out.append(p, room);
+      return cut();
+    }
+    out.append(p, run);
+    if (quote) {
+      out.push_back('\n');
+      return (unsigned long)out.size();
     }
   }
   out.push_back('\n');

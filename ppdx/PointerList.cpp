@@ -5,7 +5,7 @@ PNode::~PNode() {
   mNext = nullptr;
 }
 
-PointerList::PointerList() : mCount(0), mHead(new PNode), mTail(new PNode) {
+PointerList::PointerList() : mCount(0), mHead(&mHeadNode), mTail(&mTailNode) {
   mHead->mNext = mTail;
   mTail->mPrevious = mHead;
 }
@@ -19,11 +19,7 @@ PointerList& PointerList::operator=(const PointerList& other) {
   return *this;
 }
 
-PointerList::~PointerList() {
-  MakeEmpty();
-  delete mHead;
-  delete mTail;
-}
+PointerList::~PointerList() { MakeEmpty(); }
 
 void PointerList::AppendAll(const PointerList& other) {
   for (ConstPointerListItr it = other.Begin(); it != other.End(); ++it) PushBack(*it);
@@ -67,4 +63,23 @@ void PointerList::PopBack() {
 
 void PointerList::MakeEmpty() {
   while (mCount) PopFront();
+}
+
+void PointerList::TakeAll(PointerList& from) {
+  if (&from == this) return;
+  PNode* node = from.mHead->mNext;
+  while (node != from.mTail) {
+    PNode* next = node->mNext;
+    if (node->mElement) {
+      node->mPrevious->mNext = next;
+      next->mPrevious = node->mPrevious;
+      --from.mCount;
+      node->mPrevious = mTail->mPrevious;
+      node->mNext = mTail;
+      mTail->mPrevious->mNext = node;
+      mTail->mPrevious = node;
+      ++mCount;
+    }
+    node = next;
+  }
 }

@@ -90,11 +90,18 @@ class PointerList {
   void PopFront();
   void PopBack();
   void MakeEmpty();
+  // Moves every non-null element of `from` to the end of this list, node
+  // and all, in order; null elements stay in `from`.
+  void TakeAll(PointerList& from);
 
  private:
   void AppendAll(const PointerList& other);
 
   int32_t mCount;
+  // The two sentinels live in the list itself: a list costs no allocation
+  // until it holds something.
+  PNode mHeadNode;
+  PNode mTailNode;
   PNode* mHead;
   PNode* mTail;
 };

@@ -202,7 +202,9 @@ CFStringRef QDXPPD::Translate(const char* text) const {
 void QDXPPD::ReadCode(PPDStream& line, unsigned char*& code, long& length) {
   code = nullptr;
   length = 0;
-  std::string text;
+  // One buffer for every block of the parse: it grows to the longest code
+  // once instead of for each block.
+  std::string& text = mCodeBuffer;
   if (GetPostscriptString(line, text) == 0 || text.empty()) return;
   code = static_cast<unsigned char*>(std::malloc(text.size()));
   if (!code) return;

@@ -247,6 +247,7 @@ class QDXPPD : public PPDX {
   void AddControl(PPDXControl* control);
   void ClearIndexes();
 
+  std::string mCodeBuffer;  // the code being read, see ReadCode
   bool mIndexed = false;
   std::unordered_map<std::string, PPDXGroup*> mGroupIndex;
   std::unordered_map<std::string, PPDXProperty*> mPageIndex;

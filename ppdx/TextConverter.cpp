@@ -195,7 +195,9 @@ CFStringRef TextConverter::ConvertThroughUnicode(const char* bytes, size_t lengt
 CFStringRef TextConverter::ConvertToCFString(const char* text, long) {
   if (!text) return EmptyPlatformString();
   size_t inLength = strlen(text);
-  char* decoded = static_cast<char*>(malloc(inLength + 1));
+  // Translations are short: those of a line's length are decoded on the stack.
+  char local[512];
+  char* decoded = inLength < sizeof local ? local : static_cast<char*>(malloc(inLength + 1));
   if (!decoded) return CFStringCreateWithCString(kCFAllocatorDefault, "Out Of Memory", kCFStringEncodingMacRoman);
   // The decoder only reads its input.
   DehexBufferFill(const_cast<char*>(text), decoded);
@@ -227,7 +229,7 @@ CFStringRef TextConverter::ConvertToCFString(const char* text, long) {
     result = CFStringCreateWithBytes(kCFAllocatorDefault, bytes, static_cast<CFIndex>(length),
                                      kCFStringEncodingMacRoman, false);
   if (!result) result = EmptyPlatformString();
-  free(decoded);
+  if (decoded != local) free(decoded);
   return result;
 }
 

@@ -155,9 +155,7 @@ PPDXControl::PPDXControl() : mFlagCursor(mFlags.End()) {}
 PPDXControl::PPDXControl(const char* keyword, CFStringRef translation, PointerList& flags, unsigned char* code,
                          const long& codeLength, const bool& visible)
     : PPDXElement(keyword, translation, visible), mFlagCursor(mFlags.End()) {
-  for (PointerListItr it = flags.Begin(); it != flags.End(); ++it) {
-    if (*it) mFlags.PushBack(*it);
-  }
+  mFlags.TakeAll(flags);
   mCode = code;
   mCodeLength = (code && codeLength > 0 && codeLength <= INT32_MAX) ? static_cast<int32_t>(codeLength) : 0;
 }

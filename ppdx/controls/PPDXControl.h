@@ -30,7 +30,8 @@ class PPDXControl : public PPDXElement {
  public:
   PPDXControl();
   // The flag words of `flags` (CString*) pass to the control, which deletes
-  // them; `code` (malloc'ed, or null) is adopted as it is.
+  // them; they leave `flags` (only null entries stay). `code` (malloc'ed,
+  // or null) is adopted as it is.
   PPDXControl(const char* keyword, CFStringRef translation, PointerList& flags, unsigned char* code,
               const long& codeLength, const bool& visible);
   PPDXControl(Settings& settings, const long& id);

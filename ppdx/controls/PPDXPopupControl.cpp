@@ -67,9 +67,7 @@ PPDXPopupControl::PPDXPopupControl(const char* keyword, CFStringRef translation,
       mDefaultKeyword(defaultKeyword),
       mCursor(mItems.End()) {
   mType = kPopupType;
-  for (PointerListItr it = items.Begin(); it != items.End(); ++it) {
-    if (*it) mItems.PushBack(*it);
-  }
+  mItems.TakeAll(items);
   mCursor = mItems.Begin();
   if (mDefaultKeyword) SetKeywordSelect(*mDefaultKeyword, true);
 }

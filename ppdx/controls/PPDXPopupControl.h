@@ -28,7 +28,8 @@ class PPDXPopupControl : public PPDXControl {
  public:
   PPDXPopupControl();
   // The choices of `items` (_PopupItem*) and the default keyword pass to the
-  // control; the named default choice is selected and made current.
+  // control, the choices leaving `items` as the flags leave `flags`; the
+  // named default choice is selected and made current.
   PPDXPopupControl(const char* keyword, CFStringRef translation, PointerList& flags, const bool& visible,
                    const bool& pickMany, PointerList& items, CString* defaultKeyword);
   PPDXPopupControl(Settings& settings, const long& id);
