@@ -243,6 +243,37 @@ class PaneTest : public ::UiTest {
     pane.reset();
   }
 
+  // Opens the Expert Color sheet with the Settings button.
+  void OpenSheet() {
+    ScriptedInput::Click(window, FourCC("Cntl"), 108);
+    ScriptedInput::Pump();
+    ASSERT_NE(SheetWindow(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(SheetWindow()));
+  }
+  // A menu pick in a row's popup of the open sheet, by the choice's keyword.
+  void PickInSheet(int row, const char* keyword, int offset = 0) {
+    HuemasterItem* item = Item(row);
+    ASSERT_NE(item, nullptr) << row;
+    uint32_t position = item->getValueByKeyword(keyword);
+    ASSERT_NE(position, 0u) << keyword;
+    ScriptedInput::PickPopupItem(SheetWindow(), ControlID{kExpertSignature, 200 + row}, UInt16(int(position) - offset));
+    ScriptedInput::Pump();
+  }
+  ControlRef RowControl(int row) { return Sheet() ? Sheet()->getHuemasterUIControl(row) : nullptr; }
+  // Enabled items of a row's popup menu, by position.
+  std::vector<int> EnabledChoices(int row) {
+    std::vector<int> out;
+    ControlRef c = RowControl(row);
+    MenuRef menu = c ? GetControlPopupMenuHandle(c) : nullptr;
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i)
+      if (IsMenuItemEnabled(menu, i)) out.push_back(i);
+    return out;
+  }
+  int Position(int row, const char* keyword) {
+    HuemasterItem* item = Item(row);
+    return item ? int(item->getValueByKeyword(keyword)) : 0;
+  }
+
   HuemasterItem* Item(int row) {
     HuemasterPPDItemList* list = data ? data->GetExpertColorFeaturesList() : nullptr;
     return list ? list->findByKeyword(gHuemasterKeywords[row]) : nullptr;
