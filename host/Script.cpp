@@ -244,7 +244,8 @@ or a step that finds no control, stops the run with its line number.
                                  pane title); none hides every pane
   click WINDOW SIG ID            click the control with that ControlID
   pick WINDOW SIG ID ITEM        choose item ITEM (from 1) of a popup button
-  type WINDOW SIG ID TEXT        replace a text field's text (UTF-8)
+  type WINDOW SIG ID TEXT        replace a text field's text (UTF-8; in quotes
+                                 when it holds blanks)
   press WINDOW ok|cancel|CMD     press the push button with that command, as the
                                  Return or Escape key does (a sheet's OK, Cancel)
   wait CMD [SECONDS]             pump until a plug-in's window has handled the

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 
 #include "CoreFoundation.h"
 #include "PDEPlugInFactory.h"
+#include "HIToolbox.h"
+#include "PMPrinting.h"
 #include "PlatformFaults.h"
 
 namespace {
@@ -195,6 +200,99 @@ TEST_F(FactoryTest, PrologueDeletesAnObjectThatCouldNotBeSetUp) {
   EXPECT_EQ(object->table->Prologue(nullptr, &creator, &kind, &title, &width, &height), kPDENoContextErr);
   PDEInterfaceObject* held = object;
   object->table->Release(&held);
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+}
+
+// Initialize over print sessions made by hand: what it answers and what it
+// does to this plug-in's injection-file item, which the session already holds.
+TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterNotOurs) {
+  const std::string vyrel = std::string(QDX_SOURCE_DIR) + "/samples/ppd/VyrelHM550.ppd";
+  const std::string other = std::string(QDX_SOURCE_DIR) + "/samples/ppd/OtherLaser20.ppd";
+  struct Case {
+    const char* what;
+    bool compiledPPD;
+    std::string ppd;
+    OSStatus answer;
+    bool itemStays;
+  } cases[] = {
+      {"no compiled-PPD item", false, vyrel, 1, true},
+      {"a printer not in the list", true, other, 1, false},
+      {"the sample printer", true, vyrel, noErr, true},
+  };
+  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+  ASSERT_NE(instance, nullptr);
+  void* found = nullptr;
+  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
+  auto* object = static_cast<PDEInterfaceObject*>(found);
+  const PDEInterfaceTable* t = object->table;
+  ASSERT_EQ(t->Retain(object), noErr);
+  CFStringRef key = CFSTR("QDX.PSData.com.vantrel.print.pde.7D1E4A22-3C90-4B6F-A15E-2F8C6B0D9E41.HMse");
+  CFStringRef compiled = CFSTR("com.apple.print.PrinterInfo.PMCompiledPPD");
+
+  // No printer-address list of the user's is read.
+  char home[] = "/tmp/qdxhome.XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  const char* oldHome = std::getenv("HOME");
+  std::string keptHome = oldHome ? oldHome : "";
+  setenv("HOME", home, 1);
+
+  Rect bounds{0, 0, 300, 565};
+  WindowRef window = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PMPrintSession session = nullptr;
+    PMTicketRef settings = nullptr, info = nullptr;
+    ASSERT_EQ(PMCreateSession(&session), noErr);
+    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &settings);
+    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &info);
+    for (auto [name, ticket] : {std::pair{kPMPrintSettingsTicketKey, settings}, std::pair{kPMPrinterInfoTicketKey, info}}) {
+      SInt32 handle = PMTicketGetHandle(ticket);
+      CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &handle);
+      CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
+      PMSessionSetDataInSession(session, k, number);
+      CFRelease(k);
+      CFRelease(number);
+    }
+    CFStringRef path = CFStringCreateWithCString(kCFAllocatorDefault, c.ppd.c_str(), kCFStringEncodingUTF8);
+    PMPrinter printer = PMPrinterCreate(CFSTR("Test Printer"), path, CFSTR("socket://127.0.0.1/"));
+    PMSessionSetCurrentPrinter(session, printer);
+    if (c.compiledPPD) PMTicketSetItem(info, CFSTR("test"), compiled, path, false);
+    PMTicketSetCFString(settings, CFSTR("test"), key, CFSTR("/tmp/an-earlier-job"), false);
+
+    ControlRef pane = nullptr;
+    Rect paneBounds{40, 20, 240, 545};
+    ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, kControlSupportsEmbedding, &pane), noErr);
+    PDEContext context = nullptr;
+    OSType creator = 0;
+    CFStringRef kind = nullptr, title = nullptr;
+    UInt32 width = 0, height = 0;
+    ASSERT_EQ(t->Prologue(&context, &creator, &kind, &title, &width, &height), noErr);
+    PDEFlags flags = 7;
+    EXPECT_EQ(t->Initialize(context, &flags, 1, pane, session), c.answer);
+    EXPECT_EQ(flags, 0u);
+    CFTypeRef item = nullptr;
+    EXPECT_EQ(PMTicketGetItem(settings, kPMTopLevel, kPMTopLevel, key, &item) == noErr, c.itemStays);
+    UInt16 controls = 0;
+    CountSubControls(pane, &controls);
+    EXPECT_EQ(controls > 0, c.answer == noErr);  // a pane only for our printer
+    EXPECT_EQ(PMTicketCountItems(settings), c.itemStays ? 1 : 0);  // Initialize writes nothing
+    EXPECT_EQ(t->Terminate(context, noErr), noErr);
+    CFRelease(kind);
+    DisposeControl(pane);
+    PMRelease(printer);
+    CFRelease(path);
+    PMRelease(session);
+    PMTicketReleaseAndClear(&settings);
+    PMTicketReleaseAndClear(&info);
+  }
+  DisposeWindow(window);
+  if (oldHome) setenv("HOME", keptHome.c_str(), 1);
+  rmdir(home);
+  PDEInterfaceObject* held = object;
+  t->Release(&held);
+  held = object;
+  t->Release(&held);
   EXPECT_EQ((*instance)->Release(instance), 0u);
 }
 
