@@ -299,7 +299,11 @@ int UI_ExpertColor::InitializeUIFromPPD() {
     ++count;
   }
   mFlags.hasItems = count > 0;
-  if (!mFlags.hasItems) return kHuemasterNotSupportedErr;
+  if (!mFlags.hasItems) {
+    // Nothing to show until a list with items arrives.
+    mFeaturesSet = false;
+    return kHuemasterNotSupportedErr;
+  }
   for (HuemasterItem* item = mPPDItemsList->firstItem(); item; item = item->nextItem()) {
     ControlRef control = getHuemasterUIControl(item->getIndex());
     if (!control) continue;
