@@ -78,6 +78,15 @@ TEST_F(FactoryTest, InstanceCountsItsReferencesAndIsRegisteredUntilTheLastReleas
   EXPECT_EQ(CFPlugInInstanceCountForFactory(mFactoryID), 0);
 }
 
+TEST_F(FactoryTest, ModuleExportsOnlyTheFactoryAndThePlainAccessors) {
+  for (const char* name : {"HuemasterPluginFactory", "Keyword", "GetFirstControlFlag", "IsVisible"})
+    EXPECT_NE(dlsym(mModule, name), nullptr) << name;
+  // The plug-in's own and its libraries' functions stay inside it.
+  for (const char* name : {"_Z24PDECreateFactoryInstancePK13__CFAllocatorPK8__CFUUIDPK17PDEInterfaceTable",
+                           "_Z12PDEPluginNIBv", "_Z11GetBundleIDv", "_Z9PDERetainP18PDEInterfaceObject"})
+    EXPECT_EQ(dlsym(mModule, name), nullptr) << name;
+}
+
 TEST_F(FactoryTest, OtherPlugInTypesGetNoInstance) {
   CFUUIDRef other = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPDEInterfaceIDString));
   EXPECT_EQ(mFactory(kCFAllocatorDefault, other), nullptr);
@@ -101,8 +110,6 @@ TEST_F(FactoryTest, EachInterfaceObjectCountsItsOwnReferencesAndTheNibFollowsThe
   EXPECT_EQ(second->refCount, 1u);
 
   const PDEInterfaceTable* table = first->table;
-  auto nibOf = reinterpret_cast<IBNibRef (*)()>(dlsym(mModule, "PDEPluginNIB"));
-  EXPECT_EQ(nibOf, nullptr);  // not exported: only the factory and the accessors are
   EXPECT_EQ(table->Retain(first), noErr);
   EXPECT_EQ(first->refCount, 2u);
   EXPECT_EQ(table->Retain(second), noErr);  // the NIB reference is there already
