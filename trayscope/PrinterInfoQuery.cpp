@@ -48,7 +48,11 @@ bool UI_PrinterInfo::QueryLodestar(char* address, UI_PrinterInfo* info) {
   // remaining calls; each step below also looks before asking further.
   if (progress && !progress->SetLiveConnection(client->GetServerHandle())) return false;
   out.connected = true;
-  auto stopped = [&] { return self->Cancelled(); };
+  // A call that timed out, or an answer cut short or unreadable, leaves the
+  // connection broken: the query stops there and counts as not reaching the server.
+  VT_HANDLE handle = client->GetServerHandle();
+  auto broken = [&] { return INIT_handleIsValid(handle, 0) != VT_OK; };
+  auto stopped = [&] { return self->Cancelled() || broken(); };
 
   if (progress) progress->updateProgress(kStatusCodeProcessing, nullptr, 0);
   if (!stopped()) client->GetLanguages();
@@ -85,9 +89,12 @@ bool UI_PrinterInfo::QueryLodestar(char* address, UI_PrinterInfo* info) {
     }
   }
   if (progress) progress->SetLiveConnection(nullptr);
-  client.reset();
   bool cancelled = self->Cancelled();
-  // A query given up on hands nothing over: what it gathered may be partial.
+  bool failed = !cancelled && broken();
+  client.reset();
+  // A query given up on hands nothing over; one that failed hands over only
+  // that the server was not reached, not what it gathered before the failure.
+  if (failed) out.Clear();
   if (!cancelled) self->Publish();
-  return !cancelled;
+  return !cancelled && !failed;
 }

@@ -72,8 +72,13 @@ def write_png(path, rows):
 
 # ---- the interface window "PDEMain" ----
 
-def control(kind, bounds, signature="", number=0, title=None, **extra):
-    c = {"kind": kind, "bounds": list(bounds)}
+# The status area sits right under the two-way section.
+STATUS_DY = -8
+
+
+def control(kind, bounds, signature="", number=0, title=None, dy=STATUS_DY, **extra):
+    top, left, bottom, right = bounds
+    c = {"kind": kind, "bounds": [top + dy, left, bottom + dy, right]}
     if signature:
         c["signature"] = signature
     if signature or number:
@@ -115,11 +120,11 @@ def status_window():
         control("push", (308, 428, 328, 508), "cUpd", 1000, "Refresh", command="cUpd"),
     ]
     controls = [
-        control("upan", (2, 8, 74, 517), "User", 101),
+        control("upan", (0, 8, 66, 517), "User", 101, dy=0),
         control("upan", (76, 8, 338, 517), "ResU", 1000, children=status_children),
         control("upan", (310, 318, 326, 424), "arro", 1),
     ]
-    return {"name": "PDEMain", "class": 6, "bounds": [100, 100, 440, 625], "title": "Printer Status",
+    return {"name": "PDEMain", "class": 6, "bounds": [100, 100, 430, 625], "title": "Printer Status",
             "controls": controls}
 
 
