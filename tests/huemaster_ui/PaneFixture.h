@@ -229,10 +229,15 @@ class PaneTest : public ::UiTest {
   }
 
   // Pumps until no fetch is pending and the queue is empty.
+  // A command a fetch posts may start the next one: settled is no fetch
+  // pending after the queue ran dry.
   bool Settle(double seconds = 20) {
-    bool done = ScriptedInput::PumpUntil([this] { return pane && !pane->fetchPending(); }, seconds);
-    ScriptedInput::Pump();
-    return done;
+    for (int round = 0; round < 8; ++round) {
+      if (!ScriptedInput::PumpUntil([this] { return pane && !pane->fetchPending(); }, seconds)) return false;
+      ScriptedInput::Pump();
+      if (!pane->fetchPending()) return true;
+    }
+    return false;
   }
 
   // Deletes in the plug-in's order: the model before the document, the pane last.
