@@ -265,11 +265,19 @@ bool PPDX::NextToken(PPDStream& s, char* out, const char* delimiters, bool strip
   // belongs to the line end.
   const size_t n = s.TakeToken(out, kMax, delimiterSet.bits);
   out[n] = '\0';
-  bool stored = n > 0;
-  if (strip) {
+  const bool stored = n > 0;
+  if (!strip) return stored;
+  if (std::memchr(out, '\0', n)) {
+    // A NUL among the bytes (no delimiters given): trimmed as the text it ends.
     StripTrailingWhiteSpace(out);
     StripLeadingWhiteSpace(out);
+    return stored;
   }
+  size_t end = n, begin = 0;
+  while (end > 0 && IsBlank(out[end - 1])) --end;
+  while (begin < end && IsBlank(out[begin])) ++begin;
+  if (begin) std::memmove(out, out + begin, end - begin);
+  out[end - begin] = '\0';
   return stored;
 }
 

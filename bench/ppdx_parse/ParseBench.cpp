@@ -2,7 +2,8 @@
 // generated file of about 2 MB in the maker's dialect (many controls, long
 // code, constraints). Each is parsed from its file, then rebuilt from the
 // flattened record of its parse, as a plug-in rebuilds the state an earlier
-// session saved. A table of the two times side by side follows the runs.
+// session saved. Each run reports its bytes per second; a table of the two
+// times side by side, with the parse throughput, follows the runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -199,13 +200,17 @@ class SideBySide : public benchmark::ConsoleReporter {
       double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
                   benchmark::GetTimeUnitMultiplier(run.time_unit);
       (parse ? times[file].first : times[file].second) = ms;
+      auto rate = run.counters.find("bytes_per_second");
+      if (parse && rate != run.counters.end()) throughput[file] = rate->second.value;
     }
   }
 
   void PrintTable() const {
-    std::printf("\n%-10s %12s %12s %10s\n", "printer", "parse ms", "rebuild ms", "rebuild %");
+    std::printf("\n%-10s %12s %14s %12s %10s\n", "printer", "parse ms", "parse MB/s", "rebuild ms", "rebuild %");
     for (const auto& [file, t] : times) {
-      std::printf("%-10s %12.3f %12.3f", file.c_str(), t.first, t.second);
+      auto rate = throughput.find(file);
+      std::printf("%-10s %12.3f %14.1f %12.3f", file.c_str(), t.first,
+                  rate == throughput.end() ? 0.0 : rate->second / 1e6, t.second);
       if (t.first > 0 && t.second > 0)
         std::printf(" %9.1f%%\n", 100.0 * t.second / t.first);
       else
@@ -215,6 +220,7 @@ class SideBySide : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::pair<double, double>> times;  // parse, rebuild
+  std::map<std::string, double> throughput;               // parse, bytes per second
 };
 
 }  // namespace
