@@ -29,6 +29,8 @@ TEST_F(DialogTest, BadInputIsNamedAndStopsTheRun) {
       {{"--printer", kPrinter, "--ppd", ppd}, "snapshot pane\n", 2, ":1: a snapshot step needs --snapshot"},
       {{"--printer", kPrinter, "--ppd", ppd}, "pane none\nclick dialog 'Nope' 7\n", 3, ":2: click dialog 'Nope' 7"},
       {{"--printer", kPrinter, "--ppd", ppd}, "pane Nobody\n", 3, ":1: pane Nobody: no plug-in with a pane"},
+      {{"--printer", kPrinter, "--ppd", ppd}, "# nothing posts it\nwait ABCD 0.2\n", 3,
+       ":2: wait ABCD 0.2: no command 'ABCD' within the time"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
