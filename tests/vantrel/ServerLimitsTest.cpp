@@ -63,7 +63,7 @@ TEST(ServerLimitsDescriptionTest, LimitsComeFromTheDescriptionOrTheDefaults) {
   ASSERT_TRUE(vyrelsim::ParseDescription("<plist><dict/></plist>", &d, &error)) << error;
   EXPECT_EQ(16u * 1024 * 1024, d.limits.requestLogBytes);
   EXPECT_EQ(256, d.limits.maxConnections);
-  EXPECT_EQ(60000, d.limits.idleTimeoutMs);
+  EXPECT_EQ(300000, d.limits.idleTimeoutMs);
 }
 
 class ServerLimitsTest : public ServerTest {

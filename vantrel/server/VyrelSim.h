@@ -64,7 +64,7 @@ struct Faults {
 struct Limits {
   size_t requestLogBytes = 16 * 1024 * 1024;  // the oldest requests go first
   int maxConnections = 256;                   // open at once; more are refused
-  int idleTimeoutMs = 60 * 1000;              // without a whole request: closed
+  int idleTimeoutMs = 5 * 60 * 1000;          // without a whole request: closed
 };
 
 // Texts are held in Mac Roman, as the frameworks hand them out.
