@@ -177,13 +177,16 @@ class PaneTest : public ::UiTest {
   // build of the expert list when asked.
   void Build(const char* ppd = hmtest::kSamplePrinter, bool waitForList = true,
              const std::function<void()>& beforePane = {}) {
+    MakeModel(ppd, waitForList);
+    if (beforePane) beforePane();
+    pane = std::make_unique<UI_Panel>(nib, hostPane, data.get());
+  }
+  void MakeModel(const char* ppd = hmtest::kSamplePrinter, bool waitForList = true) {
     document = LoadPPD(ppd);
     ASSERT_TRUE(document->IsValidPPD());
     data = Model(document.get());
     ASSERT_TRUE(data->Valid());
     if (waitForList) WaitForList();
-    if (beforePane) beforePane();
-    pane = std::make_unique<UI_Panel>(nib, hostPane, data.get());
   }
 
   // The pane's check box of an on/off option, found by its title.
