@@ -69,7 +69,7 @@ void PPDX::BuildFromFile(PPDFile* file) {
 
 void PPDX::BuildFromSettings(Settings& settings, CFURLRef url) {
   uint32_t check = 0;
-  if (!PPDXGetFixed32(settings, kHeaderTag, kHeaderCheckID, check)) return;
+  if (PPDXGetFixed32(settings, kHeaderTag, kHeaderCheckID, check) != noErr) return;
 
   if (!mErrors) mErrors = new PPDXErrors;
 

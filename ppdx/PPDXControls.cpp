@@ -159,9 +159,7 @@ PPDX_KIND_WALK(SpecialOption, PPDXSpecialOption, mSpecialOptions, mSpecialOption
 // ---- Finding ---------------------------------------------------------------------
 
 bool PPDXControls::Matches(const PPDXControl* control, const char* text, bool exact) {
-  const char* keyword = control ? control->Keyword() : nullptr;
-  if (!keyword) return false;
-  return exact ? strcmp(keyword, text) == 0 : strstr(keyword, text) != nullptr;
+  return control && PPDXKeywordMatches(control->Keyword(), text, exact);
 }
 
 PPDXControl* PPDXControls::Find(const char* text, CNTL_TYPE& type, const bool& exact) {

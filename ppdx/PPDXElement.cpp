@@ -18,24 +18,36 @@ using namespace PPDXTags;
 
 // ---- shared record helpers -------------------------------------------------
 
-bool PPDXGetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value) {
+namespace {
+
+template <typename T>
+OSStatus GetFixed(Settings& settings, uint32_t tag, long id, T& value) {
   long size = 0;
-  if (settings.Get(tag, id, nullptr, size, false) != noErr || size != 4) return false;
-  uint32_t v = 0;
-  size = 4;
-  if (settings.Get(tag, id, &v, size, true) != noErr || size != 4) return false;
-  value = v;
-  return true;
+  OSStatus status = settings.Get(tag, id, nullptr, size, false);
+  if (status != noErr) return status;
+  if (size != long(sizeof(T))) return 1000;
+  T read = 0;
+  size = sizeof(T);
+  status = settings.Get(tag, id, &read, size, true);
+  if (status != noErr) return status;
+  if (size != long(sizeof(T))) return 1000;
+  value = read;
+  return noErr;
 }
 
-bool PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value) {
-  long size = 0;
-  if (settings.Get(tag, id, nullptr, size, false) != noErr || size != 2) return false;
-  int16_t v = 0;
-  size = 2;
-  if (settings.Get(tag, id, &v, size, true) != noErr || size != 2) return false;
-  value = v;
-  return true;
+}  // namespace
+
+bool PPDXKeywordMatches(const char* keyword, const char* text, bool exact) {
+  if (!keyword || !text) return false;
+  return exact ? std::strcmp(keyword, text) == 0 : std::strstr(keyword, text) != nullptr;
+}
+
+OSStatus PPDXGetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value) {
+  return GetFixed(settings, tag, id, value);
+}
+
+OSStatus PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value) {
+  return GetFixed(settings, tag, id, value);
 }
 
 bool PPDXCountFits(Settings& settings, long count) {
@@ -44,7 +56,7 @@ bool PPDXCountFits(Settings& settings, long count) {
 
 long PPDXReadCount(Settings& settings, uint32_t tag, long id, long firstID) {
   uint32_t stored = 0;
-  if (!PPDXGetFixed32(settings, tag, id, stored)) return 0;
+  if (PPDXGetFixed32(settings, tag, id, stored) != noErr) return 0;
   long count = int32_t(stored);
   if (count < 1) return 0;
   if (!PPDXCountFits(settings, count) || int64_t(firstID) + count - 1 > INT32_MAX) return -1;
@@ -105,7 +117,7 @@ PPDXElement::PPDXElement(Settings& settings, const long& id) {
   }
   mTranslation = GetSettingsCFString(settings, kTranslationTag, id);
   uint32_t visible = 0;
-  if (PPDXGetFixed32(settings, kVisibleTag, id, visible)) mVisible = visible ? 1 : 0;
+  if (PPDXGetFixed32(settings, kVisibleTag, id, visible) == noErr) mVisible = visible ? 1 : 0;
   mPendingParent = GetSettingsString(settings, kParentNameTag, id);
   if (mPendingParent && mPendingParent->Empty()) {
     delete mPendingParent;
@@ -249,9 +261,9 @@ PPDXProperty::PPDXProperty(const char* keyword, CFStringRef translation, const b
 
 PPDXProperty::PPDXProperty(Settings& settings, const long& id) : PPDXElement(settings, id) {
   uint32_t value = 0;
-  if (!PPDXGetFixed32(settings, kShowInPrintPropTag, id, value)) return;
+  if (PPDXGetFixed32(settings, kShowInPrintPropTag, id, value) != noErr) return;
   mShowInPrintProp = value ? 1 : 0;
-  if (PPDXGetFixed32(settings, kShowInAppTag, id, value)) mShowInApp = value ? 1 : 0;
+  if (PPDXGetFixed32(settings, kShowInAppTag, id, value) == noErr) mShowInApp = value ? 1 : 0;
 }
 
 PPDXProperty::~PPDXProperty() = default;

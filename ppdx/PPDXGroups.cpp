@@ -12,12 +12,6 @@ using namespace PPDXTags;
 
 namespace {
 
-bool KeywordMatches(const char* elementKeyword, const char* keyword, bool exact) {
-  if (!elementKeyword || !keyword) return false;
-  return exact ? std::strcmp(elementKeyword, keyword) == 0
-               : std::strstr(elementKeyword, keyword) != nullptr;
-}
-
 // The probe of one marker: 0 found, -5751 missing, anything else a failure.
 OSStatus Probe(Settings& settings, uint32_t tag, long id) {
   long size = 0;
@@ -116,7 +110,7 @@ PPDXGroup* PPDXGroups::Next() {
 PPDXGroup* PPDXGroups::Find(const char* keyword, const bool& exact) {
   for (PointerListItr it = mGroups.Begin(); it != mGroups.End(); ++it) {
     PPDXGroup* group = (PPDXGroup*)*it;
-    if (group && KeywordMatches(group->Keyword(), keyword, exact)) return group;
+    if (group && PPDXKeywordMatches(group->Keyword(), keyword, exact)) return group;
   }
   return nullptr;
 }
@@ -167,7 +161,7 @@ PPDXProperty* PPDXProperties::Next() {
 PPDXProperty* PPDXProperties::Find(const char* keyword, const bool& exact) {
   if (!keyword) return nullptr;
   for (PPDXProperty* page = First(); page; page = Next())
-    if (KeywordMatches(page->Keyword(), keyword, exact)) return page;
+    if (PPDXKeywordMatches(page->Keyword(), keyword, exact)) return page;
   return nullptr;
 }
 

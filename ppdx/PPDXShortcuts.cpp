@@ -74,11 +74,8 @@ PPDXPopupControl* PPDXShortcuts::Next() {
 
 PPDXPopupControl* PPDXShortcuts::Find(const char* text, const bool& exact) {
   if (!text) return nullptr;
-  for (PPDXPopupControl* popup = First(); popup; popup = Next()) {
-    const char* keyword = popup->Keyword();
-    if (!keyword) continue;
-    if (exact ? strcmp(keyword, text) == 0 : strstr(keyword, text) != nullptr) return popup;
-  }
+  for (PPDXPopupControl* popup = First(); popup; popup = Next())
+    if (PPDXKeywordMatches(popup->Keyword(), text, exact)) return popup;
   return nullptr;
 }
 

@@ -77,10 +77,15 @@ inline long PPDXCountForMode(_DISPLAY_OPTIONS_ mode, long total, long orphans, l
 // ---- Record helpers shared by the element, control and container classes ----
 class Settings;
 
-// A 4-byte (or 2-byte) number item read with the byte-order fix; false, with
-// `value` untouched, when the item is missing, of another size or unreadable.
-bool PPDXGetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value);
-bool PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value);
+// A 4-byte (or 2-byte) number item read with the byte-order fix: noErr, or
+// the item's status when it is missing or unreadable and 1000 when it has
+// another size; `value` is set only on success.
+OSStatus PPDXGetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value);
+OSStatus PPDXGetFixed16(Settings& settings, uint32_t tag, long id, int16_t& value);
+
+// The finders' test of an element's keyword against a text: equal to it
+// when `exact`, else holding it, case-sensitive; false when either is null.
+bool PPDXKeywordMatches(const char* keyword, const char* text, bool exact);
 
 // Whether a count read back from a record can be right: never negative and
 // never more than the items the record holds, so a damaged count cannot

@@ -103,12 +103,10 @@ class QDXPPD::ParseLineSource : public PPDFileStream {
 GroupName::GroupName(const char* name, CFStringRef translation, bool visible)
     : mName(new CString(name ? name : "")),
       mTranslation(translation ? static_cast<CFStringRef>(CFRetain(translation)) : nullptr),
-      mTranslationText(CFStringToCString(translation)),
       mVisible(visible) {}
 
 GroupName::~GroupName() {
   delete mName;
-  delete mTranslationText;
   if (mTranslation) CFRelease(mTranslation);
 }
 

@@ -52,7 +52,6 @@ struct GroupName {
 
   CString* mName = nullptr;
   CFStringRef mTranslation = nullptr;  // retained
-  CString* mTranslationText = nullptr;  // the translation in the system encoding
   bool mVisible = false;
 };
 
@@ -63,10 +62,10 @@ class QDXPPD : public PPDX {
   // No file: empty lists and tables, nothing parsed.
   explicit QDXPPD(const _PARSE_OPTIONS_& options);
   // Rebuild from a saved record, for the current PPD file at `ppd`. The
-  // record is taken only when it holds its header (check item, file, and the
-  // "*PCFileName" and "*FileVersion" texts), both texts equal those of the
-  // current file, and the printer passes the supported-printer check when
-  // `names` is given. Otherwise the document is refused: IsValidPPD() is
+  // record is taken only when it holds its header (check item and file),
+  // its "*PCFileName" and "*FileVersion" texts are those a parse of the
+  // current file keeps (a text absent or empty on both sides matches), and
+  // the printer passes the supported-printer check when `names` is given. Otherwise the document is refused: IsValidPPD() is
   // false, it has no lists, and the caller parses the file afresh. A caller
   // takes the document only when IsValidPrinterName() and IsValidPPD() are
   // both true.
@@ -109,12 +108,6 @@ class QDXPPD : public PPDX {
   // The saved values into the controls of this document, by their saved
   // order; false when a control's values cannot be read back.
   bool Restore(Settings& settings);
-  // The lists of the record and their links (the constructor's second half);
-  // a record that does not give back every element it counts leaves the
-  // document without lists and not valid.
-  void BuildFromSettings(Settings& settings);
-  // Links each rebuilt element to the parent its saved name gives.
-  void ResolveHeirarchy();
 
   // ---- Accessors ----
   PPDXControls* GetControls() const { return mControls; }
@@ -155,7 +148,9 @@ class QDXPPD : public PPDX {
   static void ReleaseConstraintList(SharedConstraintRec*& list);
   static void ReleaseRequiresList(SharedConstraintRec*& list);
 
-  // ---- Header test and line handlers (each returns a new error or null) ----
+ protected:
+  // ---- The parse's steps ----
+  // The header test and the line handlers (each returns a new error or null).
   PPDXErrorObj* TestPPDFile(PPDStream& stream, const char* firstToken);
   PPDXErrorObj* ParsePropertyPage(PPDStream& line);
   PPDXErrorObj* ParseGroupName(PPDStream& line);
@@ -191,8 +186,13 @@ class QDXPPD : public PPDX {
   void CollectOrphanGroups();
   void ClearGroupNameList();
   void DeleteConstraintMaps();
+  // The lists of the record and their links (the settings constructor's
+  // second half); a record that counts more elements than it holds leaves
+  // the document without lists and not valid.
+  void BuildFromSettings(Settings& settings);
+  // Links each rebuilt element to the parent its saved name gives.
+  void ResolveHeirarchy();
 
- protected:
   void Build();
   // Records an error in the document's list (or deletes it without a list).
   void RecordError(PPDXErrorObj* error);

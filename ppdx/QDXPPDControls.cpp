@@ -303,10 +303,7 @@ PPDXErrorObj* QDXPPD::ParsePopupControl(const char* key, CFStringRef translation
   PointerList items;
   CString* defaultKeyword = nullptr;
   auto discard = [&]() {
-    for (PointerListItr it = items.Begin(); it != items.End(); ++it) {
-      delete static_cast<_PopupItem*>(const_cast<void*>(*it));
-    }
-    items.MakeEmpty();
+    PPDXPopupControl::DeleteChoices(items);
     delete defaultKeyword;
     defaultKeyword = nullptr;
   };

@@ -70,7 +70,7 @@ QDXPPD::QDXPPD(Settings& settings, CFURLRef ppd, CFArrayRef names) : PPDX(settin
 
 bool QDXPPD::RecordFitsFile(Settings& settings, CFURLRef ppd) {
   uint32_t check = 0;
-  if (!PPDXGetFixed32(settings, kHeaderTag, kHeaderCheckID, check)) return false;
+  if (PPDXGetFixed32(settings, kHeaderTag, kHeaderCheckID, check) != noErr) return false;
   // The base keeps a file only when the record names one; it is then the
   // file of the URL.
   if (!mPPDFile || !ppd) return false;
@@ -124,7 +124,7 @@ bool QDXPPD::RecordComplete(Settings& settings) {
   };
   for (const auto& list : lists) {
     uint32_t stored = 0;
-    if (!PPDXGetFixed32(settings, list.tag, list.countID, stored)) return false;
+    if (PPDXGetFixed32(settings, list.tag, list.countID, stored) != noErr) return false;
     long count = int32_t(stored);
     if (count < 0) return false;
     for (long i = 0; i < count; ++i) {

@@ -25,16 +25,9 @@ PPDXControl* FindAnyControl(PPDXControls* controls, const char* keyword) {
   const PointerList& all = controls->AllControls();
   for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
     auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
-    const char* own = control ? control->Keyword() : nullptr;
-    if (own && std::strcmp(own, keyword) == 0) return control;
+    if (control && PPDXKeywordMatches(control->Keyword(), keyword, true)) return control;
   }
   return nullptr;
-}
-
-void DeleteItems(PointerList& items) {
-  for (PointerListItr it = items.Begin(); it != items.End(); ++it)
-    delete static_cast<_PopupItem*>(const_cast<void*>(*it));
-  items.MakeEmpty();
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ PPDXPopupControl* QDXPPD::PPDCreatePopupMenu(const char* group, const char* keyw
     if (popup->Rebuild(displayName, items, defaultKeyword))
       items.MakeEmpty();
     else
-      DeleteItems(items);
+      PPDXPopupControl::DeleteChoices(items);
     return popup;
   }
 

@@ -44,8 +44,8 @@ PPDXBooleanControl::PPDXBooleanControl(Settings& settings, const long& id) : PPD
   mType = kBooleanType;
   mTrueText = GetSettingsString(settings, kBooleanTrueTextTag, id);
   mFalseText = GetSettingsString(settings, kBooleanFalseTextTag, id);
-  GetFixed32(settings, kBooleanCurrentTag, id, mValue);
-  GetFixed32(settings, kBooleanDefaultTag, id, mDefault);
+  PPDXGetFixed32(settings, kBooleanCurrentTag, id, mValue);
+  PPDXGetFixed32(settings, kBooleanDefaultTag, id, mDefault);
   GetBytes(settings, kBooleanTrueCodeTag, id, mTrueCode, mTrueLength);
   GetBytes(settings, kBooleanFalseCodeTag, id, mFalseCode, mFalseLength);
 }
@@ -85,7 +85,7 @@ OSStatus PPDXBooleanControl::Save(Settings& settings, const long& id) {
 }
 
 OSStatus PPDXBooleanControl::Restore(Settings& settings, const long& id) {
-  return GetFixed32(settings, kBooleanCurrentTag, id, mValue);
+  return PPDXGetFixed32(settings, kBooleanCurrentTag, id, mValue);
 }
 
 CFStringRef PPDXBooleanControl::GetCurrentControlValueString() {

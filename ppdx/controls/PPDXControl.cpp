@@ -119,18 +119,6 @@ OSStatus AddBytes(Settings& settings, uint32_t tag, long id, const unsigned char
   return settings.Add(tag, id, const_cast<unsigned char*>(bytes), length);
 }
 
-OSStatus GetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value) {
-  long size = 0;
-  OSStatus status = settings.Get(tag, id, nullptr, size, false);
-  if (status != 0) return status;
-  if (size != 4) return 1000;
-  uint32_t read = 0;
-  size = 4;
-  status = settings.Get(tag, id, &read, size, true);
-  if (status == 0 && size == 4) value = read;
-  return status != 0 ? status : (size == 4 ? 0 : 1000);
-}
-
 OSStatus AddFixed32(Settings& settings, uint32_t tag, long id, uint32_t value) {
   return PPDXAddFixed32(settings, tag, id, value);
 }
@@ -163,7 +151,7 @@ PPDXControl::PPDXControl(const char* keyword, CFStringRef translation, PointerLi
 PPDXControl::PPDXControl(Settings& settings, const long& id)
     : PPDXElement(settings, id), mFlagCursor(mFlags.End()) {
   int16_t order = 0;
-  if (PPDXGetFixed16(settings, kOrderTag, id, order)) mOrder = order;
+  if (PPDXGetFixed16(settings, kOrderTag, id, order) == noErr) mOrder = order;
   PPDXControlUtil::GetBytes(settings, kPostScriptTag, id, mCode, mCodeLength);
 
   CString* text = GetSettingsString(settings, kControlFlagsTag, id);

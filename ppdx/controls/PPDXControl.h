@@ -106,10 +106,6 @@ unsigned char* CopyBytes(const unsigned char* bytes, long length);
 bool GetBytes(Settings& settings, uint32_t tag, long id, unsigned char*& bytes, int32_t& length);
 // Adds `length` bytes as one item.
 OSStatus AddBytes(Settings& settings, uint32_t tag, long id, const unsigned char* bytes, long length);
-// A 4-byte number read with the byte-order fix. The item's status when it is
-// missing or unreadable, 1000 when it is not 4 bytes long; `value` is set
-// only on success.
-OSStatus GetFixed32(Settings& settings, uint32_t tag, long id, uint32_t& value);
 OSStatus AddFixed32(Settings& settings, uint32_t tag, long id, uint32_t value);
 // A text item without its NUL; nothing is added for a null or empty text.
 OSStatus AddText(Settings& settings, uint32_t tag, long id, const char* text);

@@ -41,10 +41,10 @@ PPDXJobNote::PPDXJobNote(Settings& settings, const long& id, CString* languageEn
   mNotes = GetSettingsString(settings, kJobNoteTextTag, id);
   mDefaultNotes = GetSettingsString(settings, kJobNoteDefaultTextTag, id);
   uint32_t v = 0;
-  if (GetFixed32(settings, kJobNoteMaxLengthTag, id, v) == 0) mMaxLength = static_cast<int32_t>(v);
-  if (GetFixed32(settings, kJobNoteMinLengthTag, id, v) == 0) mMinLength = static_cast<int32_t>(v);
-  GetFixed32(settings, kJobNoteFlagsTag, id, mFlags);
-  GetFixed32(settings, kJobNoteOnTag, id, mNotesOn);
+  if (PPDXGetFixed32(settings, kJobNoteMaxLengthTag, id, v) == 0) mMaxLength = static_cast<int32_t>(v);
+  if (PPDXGetFixed32(settings, kJobNoteMinLengthTag, id, v) == 0) mMinLength = static_cast<int32_t>(v);
+  PPDXGetFixed32(settings, kJobNoteFlagsTag, id, mFlags);
+  PPDXGetFixed32(settings, kJobNoteOnTag, id, mNotesOn);
 }
 
 PPDXJobNote::~PPDXJobNote() {

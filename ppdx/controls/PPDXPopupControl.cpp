@@ -75,12 +75,12 @@ PPDXPopupControl::PPDXPopupControl(const char* keyword, CFStringRef translation,
 PPDXPopupControl::PPDXPopupControl(Settings& settings, const long& id)
     : PPDXControl(settings, id), mCursor(mItems.End()) {
   mType = kPopupType;
-  GetFixed32(settings, kPopupMultipleTag, id, mPickMany);
+  PPDXGetFixed32(settings, kPopupMultipleTag, id, mPickMany);
   mDefaultKeyword = GetSettingsString(settings, kPopupDefaultKeywordTag, id);
   const char* candidate = mDefaultKeyword ? static_cast<const char*>(*mDefaultKeyword) : nullptr;
 
   uint32_t stored = 0;
-  if (GetFixed32(settings, kPopupItemCountTag, id, stored) == 0) {
+  if (PPDXGetFixed32(settings, kPopupItemCountTag, id, stored) == 0) {
     // A damaged count must not drive the loop: every choice has at least
     // its selected flag in the record, so there cannot be more choices than
     // items.
@@ -110,7 +110,7 @@ PPDXPopupControl::PPDXPopupControl(Settings& settings, const long& id)
         }
         GetBytes(settings, kPopupItemCodeTag, itemID, item->mCode, item->mCodeLength);
         uint32_t selected = 0;
-        if (GetFixed32(settings, kPopupItemSelectedTag, itemID, selected) == 0) {
+        if (PPDXGetFixed32(settings, kPopupItemSelectedTag, itemID, selected) == 0) {
           item->mSelected = static_cast<int32_t>(selected);
           if (selected) candidate = KeywordOf(item);
         }
@@ -127,11 +127,14 @@ PPDXPopupControl::~PPDXPopupControl() {
   DeleteItems();
 }
 
+void PPDXPopupControl::DeleteChoices(PointerList& items) {
+  for (PointerListItr it = items.Begin(); it != items.End(); ++it)
+    delete static_cast<_PopupItem*>(const_cast<void*>(*it));
+  items.MakeEmpty();
+}
+
 void PPDXPopupControl::DeleteItems() {
-  while (!mItems.Empty()) {
-    delete static_cast<_PopupItem*>(const_cast<void*>(mItems.Back()));
-    mItems.PopBack();
-  }
+  DeleteChoices(mItems);
   mCursor = mItems.End();
   mCurrent = nullptr;
 }
@@ -337,7 +340,7 @@ OSStatus PPDXPopupControl::Restore(Settings& settings, const long& id) {
     int32_t itemID = 0;
     if (!ItemID(id, j, itemID)) return paramErr;
     uint32_t selected = 0;
-    OSStatus status = GetFixed32(settings, kPopupItemSelectedTag, itemID, selected);
+    OSStatus status = PPDXGetFixed32(settings, kPopupItemSelectedTag, itemID, selected);
     if (status != 0) return status;
     item->mSelected = static_cast<int32_t>(selected);
     if (selected) remembered = item;

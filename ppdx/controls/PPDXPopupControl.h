@@ -84,6 +84,8 @@ class PPDXPopupControl : public PPDXControl {
   // range of their own that no other popup uses. False when the id does not
   // fit in 32 bits.
   static bool ItemID(long controlID, long index, int32_t& itemID);
+  // Deletes every choice (_PopupItem*) of `items` and empties the list.
+  static void DeleteChoices(PointerList& items);
 
  private:
   void DeleteItems();

@@ -60,7 +60,7 @@ T FromBits(uint32_t bits) {
 template <typename T>
 void ReadNumber(Settings& settings, uint32_t tag, long id, T& value) {
   uint32_t bits = 0;
-  if (GetFixed32(settings, tag, id, bits) == 0) value = FromBits<T>(bits);
+  if (PPDXGetFixed32(settings, tag, id, bits) == 0) value = FromBits<T>(bits);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ OSStatus PPDXRangeValues<T>::Restore(Settings& settings, const long& id) {
   if (status != 0) return status;
   if (size != 4) return 0;
   uint32_t bits = 0;
-  status = GetFixed32(settings, kRangeValueTag, id, bits);
+  status = PPDXGetFixed32(settings, kRangeValueTag, id, bits);
   if (status != 0) return status;
   mValue = FromBits<T>(bits);
   DropInjected();

@@ -136,7 +136,7 @@ TEST_F(GroupListTest, GroupsRoundTripInOrderAndKind) {
   EXPECT_EQ(PPDXDisplayOptions::Get(), 0u);  // the mode is put back
 
   uint32_t count = 0;
-  ASSERT_TRUE(PPDXGetFixed32(settings, kGroupCountTag, kGroupCountID, count));
+  ASSERT_EQ(PPDXGetFixed32(settings, kGroupCountTag, kGroupCountID, count), noErr);
   EXPECT_EQ(count, 3u);
   for (long id : {4001L, 4002L, 4003L}) {
     long size = 0;
