@@ -143,3 +143,25 @@ TEST_F(QueryTest, ProgressEventsOfOtherCommandsAreLeftToOtherHandlers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, TheSampleServerServesBothTheStatusAndTheColourSettings) {
+  vyrelsim::Description sample = LoadSample("vyrel-sample-server.plist");
+  vyrelsim::Description colour = LoadSample("vyrel-color-server.plist");
+  EXPECT_EQ(sample.colorSettings.size(), colour.colorSettings.size());
+  EXPECT_EQ(sample.features, colour.features);
+  ASSERT_EQ(sample.devices.size(), 1u);
+  EXPECT_EQ(sample.devices[0].prettyName, colour.devices[0].prettyName);
+  Serve(std::move(sample));
+  Refresh();
+  EXPECT_EQ(info->TrayCount(), 10);
+  EXPECT_EQ(info->TonerCount(), 7);
+  CFMutableStringRef title = CFStringCreateMutable(nullptr, 0), value = CFStringCreateMutable(nullptr, 0);
+  EXPECT_TRUE(info->PrepareSummary(title, value, 0));
+  EXPECT_EQ(Text(value), "C 64%, M 33%, Y 90%, K 12%, R 100%, G 0%, B 47%");
+  CFRelease(title);
+  CFRelease(value);
+}
+
+}  // namespace
