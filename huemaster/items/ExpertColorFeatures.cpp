@@ -59,6 +59,8 @@ void ExpertColorFeatures::updateHuemasterSettings(QDXPPD* ppd, bool twoWay, cons
 
 void ExpertColorFeatures::setPPD(QDXPPD* ppd) {
   if (!ppd) return;
+  // The worker reads the document and owns the list while it runs.
+  cancelExpertColorFeaturesAsync();
   mPPD = ppd;
   resetFeatures();
   getDeviceLinkInfo();
@@ -67,14 +69,17 @@ void ExpertColorFeatures::setPPD(QDXPPD* ppd) {
 void ExpertColorFeatures::setServerName(const char* server) {
   // Copied before the old one goes: the caller may hand back our own.
   char* copy = server ? strdup(server) : nullptr;
+  // The worker reads the address and owns the list while it runs.
+  cancelExpertColorFeaturesAsync();
   std::free(mServer);
   mServer = copy;
   if (copy) resetFeatures();
 }
 
 long ExpertColorFeatures::getExpertColorFeaturesAsync(HuemasterProgressHandler* handler) {
-  // One worker at a time; a request while one runs waits for it, so that
-  // this request too ends in its own completion command.
+  // No second fetch while one runs: the running one's completion ends it.
+  // (A fetch request through updateHuemasterSettings has waited already.)
+  if (isExpertWorkerRunning()) return 0;
   cancelExpertColorFeaturesAsync();
   mError = 0;
   if (handler) mHandler = handler;
@@ -102,7 +107,7 @@ long ExpertColorFeatures::cancelExpertColorFeaturesAsync() {
 
 HuemasterPPDItemList* ExpertColorFeatures::refreshFeatures(HuemasterProgressHandler* handler) {
   mError = 0;
-  resetFeatures();
+  dropList();
   HuemasterPPDItemList* list = nullptr;
   if (mServer)
     list = new HuemasterBIDIItemList(mPPD, mServer, handler, true);
@@ -112,12 +117,18 @@ HuemasterPPDItemList* ExpertColorFeatures::refreshFeatures(HuemasterProgressHand
   if (!list->isValid()) {
     // The error outlives the list, also for a build without a handler.
     mError = list->getHuemasterErr();
-    resetFeatures();
+    dropList();
   }
   return mExpertList;
 }
 
 void ExpertColorFeatures::resetFeatures() {
+  // Main thread: the list is the worker's while it runs.
+  cancelExpertColorFeaturesAsync();
+  dropList();
+}
+
+void ExpertColorFeatures::dropList() {
   delete mExpertList;
   mExpertList = nullptr;
   mExpertCursor = nullptr;
@@ -147,16 +158,26 @@ bool ExpertColorFeatures::getDeviceLinkInfo() {
 HuemasterItem* ExpertColorFeatures::NextOf(HuemasterItem* item) { return item ? item->nextItem() : nullptr; }
 HuemasterItem* ExpertColorFeatures::PrevOf(HuemasterItem* item) { return item ? item->prevItem() : nullptr; }
 
+// While the worker runs it owns the list and the cursor: the walks then
+// see no items and leave the cursor alone.
 HuemasterItem* ExpertColorFeatures::FirstExpertColorItem() {
+  if (isExpertWorkerRunning()) return nullptr;
   mExpertCursor = mExpertList ? mExpertList->firstItem() : nullptr;
   return mExpertCursor;
 }
 
-HuemasterItem* ExpertColorFeatures::NextExpertColorItem() { return mExpertCursor = NextOf(mExpertCursor); }
+HuemasterItem* ExpertColorFeatures::NextExpertColorItem() {
+  if (isExpertWorkerRunning()) return nullptr;
+  return mExpertCursor = NextOf(mExpertCursor);
+}
 
-HuemasterItem* ExpertColorFeatures::PrevItem() { return mExpertCursor = PrevOf(mExpertCursor); }
+HuemasterItem* ExpertColorFeatures::PrevItem() {
+  if (isExpertWorkerRunning()) return nullptr;
+  return mExpertCursor = PrevOf(mExpertCursor);
+}
 
 HuemasterItem* ExpertColorFeatures::getCurrentExpertColorItem() {
+  if (isExpertWorkerRunning()) return nullptr;
   return mExpertCursor ? NextExpertColorItem() : FirstExpertColorItem();
 }
 
@@ -255,7 +276,7 @@ int ExpertColorFeatures::itemPostScript(HuemasterItem* item, unsigned char* buff
 }
 
 int ExpertColorFeatures::getPostscriptFeatureData(unsigned char* buffer, int size, bool advance) {
-  if (!mExpertList) return 0;
+  if (!getExpertColorFeatures()) return 0;
   HuemasterItem* item = getCurrentExpertColorItem();
   int result = 0;
   // An item without code (a server item whose plain twin is missing) is
@@ -294,7 +315,7 @@ const char* LinkNameInto(CFStringRef name, char (&buffer)[256]) {
 
 const char* ExpertColorFeatures::DeviceLinkName(HuemasterItem* first, HuemasterItem* output, bool rgb,
                                                 char (&buffer)[256]) {
-  auto* list = dynamic_cast<HuemasterBIDIItemList*>(mExpertList);
+  auto* list = dynamic_cast<HuemasterBIDIItemList*>(getExpertColorFeatures());
   auto* a = dynamic_cast<HuemasterPPDItem*>(first);
   auto* b = dynamic_cast<HuemasterPPDItem*>(output);
   if (!list || !a || !b) return nullptr;
@@ -314,7 +335,8 @@ const char* ExpertColorFeatures::CYMKSimulationDeviceLinkExists(HuemasterItem* s
 bool ExpertColorFeatures::setFeaturesToDefaults() { return mExpertList != nullptr; }
 
 bool ExpertColorFeatures::isValid() const {
-  if (!mExpertList) return false;
+  // The running mark first: the list is the worker's until it is clear.
   if (mAsync && isExpertWorkerRunning()) return false;
+  if (!mExpertList) return false;
   return mExpertList->isValid();
 }

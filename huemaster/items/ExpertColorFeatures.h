@@ -33,12 +33,13 @@ class ExpertColorFeatures {
   void setPPD(QDXPPD* ppd);
   void setServerName(const char* server);
 
-  // Starts a rebuild on a new worker, after waiting for the one before; 0.
+  // Starts a rebuild on a new worker; 0. Starts nothing while a worker runs.
   long getExpertColorFeaturesAsync(HuemasterProgressHandler* handler);
   // Deletes the worker, waiting for it to end; the list it built is kept. 0.
   long cancelExpertColorFeaturesAsync();
   // Builds a new expert list on the calling thread; the list or null.
   HuemasterPPDItemList* refreshFeatures(HuemasterProgressHandler* handler);
+  // Deletes the expert list, after waiting for a running worker.
   void resetFeatures();
 
   // Null while a worker runs.
@@ -93,6 +94,8 @@ class ExpertColorFeatures {
   bool isValid() const;
 
  private:
+  // Deletes the expert list on the thread that owns it.
+  void dropList();
   const char* DeviceLinkName(HuemasterItem* first, HuemasterItem* output, bool rgb, char (&buffer)[256]);
   int itemPostScript(HuemasterItem* item, unsigned char* buffer, int size);
   static HuemasterItem* NextOf(HuemasterItem* item);

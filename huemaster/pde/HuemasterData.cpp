@@ -206,6 +206,8 @@ bool HuemasterData::SetVantrelPrinterAddress(CFStringRef printer, CString* addre
   if (!text) return false;
   bool added = mAddressList->Add(printer, text, twoWay);
   CFRelease(text);
+  // The list may have let go of the address it gave out last.
+  if (added) mServerAddress = nullptr;
   return added && mAddressList->Save();
 }
 

@@ -50,6 +50,9 @@ bool HuemasterData::AddExpertKeywords(QDXJobTicket& ticket) {
 }
 
 OSStatus HuemasterData::SupressApplePostscript(QDXJobTicket& ticket) {
+  // The keywords of the expert items the job is to carry: a build still
+  // running is waited for.
+  WaitForLoader();
   bool ok = true;
   if (mColorModeControl && mColorModeControl->Keyword()) ok = AddKeyword(ticket, mColorModeControl->Keyword());
   if (HuemasterPaneItemList* pane = GetHuemasterPaneItemList()) {

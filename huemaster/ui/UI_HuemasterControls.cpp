@@ -49,7 +49,7 @@ ControlRef UI_HuemasterControls::BoundControl(HuemasterItem* item) {
 }
 
 void UI_HuemasterControls::AdjustSubControl(Rect& nib, Rect& pane, ControlRef control, SInt16 dy2) {
-  if (!control) return;
+  if (!usable() || !control) return;
   int dx = std::max(0, ((pane.right - pane.left) - (nib.right - nib.left)) / 2);
   int dy = std::max(0, ((pane.bottom - pane.top) - (nib.bottom - nib.top)) / 2);
   Rect r{0, 0, 0, 0};
@@ -64,6 +64,9 @@ ControlRef UI_HuemasterControls::BindSlot(WindowRef window, HuemasterItem* item,
   PPDXControl* control = item->getPPDXControl();
   ControlRef ctl = nullptr;
   SInt32 value = 0;
+  // A slot whose control is missing leaves its item unbound, not bound to
+  // whatever it was bound to before.
+  item->SetRefCon(0, 0);
   if (auto* popup = dynamic_cast<PPDXPopupControl*>(control)) {
     // Only a popup button: slot 6's identifier is also the Settings button's.
     ctl = SlotControl(window, kHuemasterPopupBase + k);
@@ -144,8 +147,16 @@ bool UI_HuemasterControls::ProcessHuemasterCommand() {
   const char* keyword = mItem->getFeatureKeyword();
   if (keyword && std::strcmp(keyword, kTrappingKeyword) == 0) {
     const char* separations = gHuemasterKeywords[kSeparationsRow];
-    // Trapping on rules out combined separations.
-    if (mItem->getValue() != 0) {
+    // Trapping on rules out combined separations. An on/off option is on by
+    // its value; a pick-one option by its choice "True".
+    bool trapping = false;
+    if (dynamic_cast<PPDXBooleanControl*>(mItem->getPPDXControl())) {
+      trapping = mItem->getValue() != 0;
+    } else {
+      const char* choice = mItem->getValueKeyword();
+      trapping = choice && std::strcmp(choice, "True") == 0;
+    }
+    if (trapping) {
       MarkHuemasterControl(separations, false);
       DisableHuemasterControl(separations, true);
     } else {

@@ -66,8 +66,10 @@ class NibWindow {
 
 }  // namespace
 
-class HuemasterPaneControls : public ::testing::Test {
+// The pane, its controls merged from the NIB window, over a printer's pane items.
+class PaneControlsOver : public ::testing::Test {
  protected:
+  explicit PaneControlsOver(const char* printer) : ppd(LoadPPD(printer)), list(ppd.get()), controls(&list) {}
   void SetUp() override {
     host = NewWindow(Rect{50, 50, 450, 650});
     Rect paneBounds{10, 10, 210, 535};  // 525 by 200
@@ -89,13 +91,25 @@ class HuemasterPaneControls : public ::testing::Test {
     EXPECT_TRUE(controls.ProcessHuemasterCommand());
   }
 
-  std::unique_ptr<QDXPPD> ppd = LoadPPD(kSamplePrinter);
-  HuemasterPaneItemList list{ppd.get()};
-  UI_HuemasterControls controls{&list};
+  std::unique_ptr<QDXPPD> ppd;
+  HuemasterPaneItemList list;
+  UI_HuemasterControls controls;
   NibWindow nib;
   WindowRef host = nullptr;
   ControlRef pane = nullptr;
   Rect placed{};
+};
+
+class HuemasterPaneControls : public PaneControlsOver {
+ protected:
+  HuemasterPaneControls() : PaneControlsOver(kSamplePrinter) {}
+};
+
+// Popups "*QDTrapping" (False, True) and "*QDBrightness", then the on/off
+// options "*QDSeparations" and "*QDExtra1" to "*QDExtra5": the eighth has no slot.
+class HuemasterPaneControlsEightOptions : public PaneControlsOver {
+ protected:
+  HuemasterPaneControlsEightOptions() : PaneControlsOver("ppd/HueEightPaneOptions.ppd") {}
 };
 
 TEST_F(HuemasterPaneControls, PopupsTakeTheirSlotsPopupAndOnOffOptionsTheirSlotsCheckBox) {
@@ -186,4 +200,37 @@ TEST_F(HuemasterPaneControls, ANewListIsBoundToTheControlsAlreadyInThePane) {
   Click(104, 2);
   EXPECT_EQ(other->GetControls()->FindPopup("*QDImageSmooth", true)->GetValue(), 2);
   EXPECT_EQ(ppd->GetControls()->FindPopup("*QDImageSmooth", true)->GetValue(), 1);
+}
+
+TEST_F(HuemasterPaneControlsEightOptions, TrappingAsAPickOneOptionRulesSeparationsByItsChoiceTrue) {
+  ControlRef separations = Find(host, 305);
+  Click(305, 1);
+  ASSERT_TRUE(OnOff("*QDSeparations")->IsTrue());
+  Click(103, 1);  // "False"
+  EXPECT_TRUE(OnOff("*QDSeparations")->IsTrue());
+  EXPECT_TRUE(IsControlEnabled(separations));
+
+  Click(103, 2);  // "True"
+  EXPECT_FALSE(OnOff("*QDSeparations")->IsTrue());
+  EXPECT_EQ(GetControl32BitValue(separations), 0);
+  EXPECT_FALSE(IsControlEnabled(separations));
+  Click(103, 1);
+  EXPECT_TRUE(IsControlEnabled(separations));
+}
+
+TEST_F(HuemasterPaneControlsEightOptions, TheEighthOptionIsListedButNeitherShownNorTouchedByTheControls) {
+  ASSERT_EQ(list.count(), 8);
+  HuemasterItem* eighth = list.firstItem();
+  for (int k = 1; k < 8; ++k) eighth = eighth->nextItem();
+  EXPECT_STREQ(eighth->getFeatureKeyword(), "*QDExtra5");
+  EXPECT_EQ(eighth->GetRefCon(0), 0u);
+
+  controls.DisableHuemasterControl("*QDExtra5", true);
+  controls.MarkHuemasterControl("*QDExtra5", true);
+  EXPECT_FALSE(OnOff("*QDExtra5")->IsTrue());
+  for (SInt32 id : {305, 306, 307, 308, 309}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(IsControlEnabled(Find(host, id)));
+    EXPECT_EQ(GetControl32BitValue(Find(host, id)), 0);
+  }
 }

@@ -1,0 +1,166 @@
+// Behaviour at the edges of the colour model: a fetch request made straight
+// to a running worker, main-thread calls while a worker runs, a printer that
+// declares the colour plug-in without a usable colour mode, and the job's
+// suppressed keywords while the first server build still runs.
+#include <string>
+#include <vector>
+
+#include "ExpertColorFeatures.h"
+#include "HuemasterBIDIItemList.h"
+#include "HuemasterItem.h"
+#include "HuemasterPaneItemList.h"
+#include "JobOutput.h"
+#include "PPDXPopupControl.h"
+
+using namespace hmtest;
+
+namespace {
+
+const std::vector<Posted> kServerFetch = {
+    {kHuemasterProgressStart, 4, 0},  {kHuemasterProgressUpdate, 1, 0}, {kHuemasterProgressUpdate, 2, 0},
+    {kHuemasterProgressUpdate, 3, 0}, {kHuemasterProgressUpdate, 4, 0}, {kHuemasterProgressUpdate, 4, 0},
+    {kHuemasterProgressEnd, 5, 0},    Done()};
+
+std::vector<Entry> EntriesOf(QDXJobTicket& job) {
+  std::vector<Entry> out;
+  CFArrayRef entries = job.Entries();
+  for (CFIndex i = 0; entries && i + 1 < CFArrayGetCount(entries); i += 2) {
+    SInt32 site = 0;
+    CFNumberGetValue(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(entries, i)), kCFNumberSInt32Type, &site);
+    auto data = static_cast<CFDataRef>(CFArrayGetValueAtIndex(entries, i + 1));
+    out.emplace_back(site, std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                                       size_t(CFDataGetLength(data))));
+  }
+  return out;
+}
+
+std::string Feature(const char* keyword, const char* choice, const char* code) {
+  return std::string("%%BeginFeature: ") + keyword + " " + choice + "\n" + code + "\n%%EndFeature\n";
+}
+
+}  // namespace
+
+class ColorModelEdges : public ::testing::Test {
+ protected:
+  void TearDown() override { ScriptedInput::Pump(); }
+
+  std::unique_ptr<HuemasterData> Model(QDXPPD* document, bool twoWay, const char* server) {
+    PrintSettingsTicket settings(session.session);
+    QDXJobTicket unused(&settings, nullptr);
+    return std::make_unique<HuemasterData>(session.session, document, unused, twoWay, server);
+  }
+
+  TempHome home;
+  Session session;
+  std::unique_ptr<QDXPPD> ppd = LoadPPD(kSamplePrinter);
+};
+
+TEST_F(ColorModelEdges, ARequestToTheWorkerWhileItRunsStartsNothingAndTheRunningFetchCompletesOnce) {
+  ColorServer server;
+  server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 300);
+  RecordingWindow window;
+  HuemasterProgressHandler handler(window.window, nullptr);
+  window.StartRecording();
+  ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, nullptr);
+  loader.cancelExpertColorFeaturesAsync();
+  loader.setProgressHandler(&handler);
+
+  loader.updateHuemasterSettings(ppd.get(), true, "127.0.0.1", true);
+  ASSERT_EQ(loader.getExpertColorFeatures(), nullptr);
+  // The list and the cursor are the worker's: the main thread's walks see nothing.
+  EXPECT_EQ(loader.FirstExpertColorItem(), nullptr);
+  EXPECT_EQ(loader.getCurrentExpertColorItem(), nullptr);
+  EXPECT_EQ(loader.getPostscriptFeatureData(nullptr, 0, false), 0);
+  EXPECT_EQ(loader.getHuemasterErr(), 0u);
+
+  EXPECT_EQ(loader.getExpertColorFeaturesAsync(&handler), 0);
+  EXPECT_EQ(loader.getExpertColorFeatures(), nullptr);
+  ASSERT_TRUE(window.PumpUntilDone());
+  loader.cancelExpertColorFeaturesAsync();
+  ScriptedInput::PumpUntil([] { return false; }, 0.2);
+  EXPECT_EQ(window.posted, kServerFetch);
+  auto* list = dynamic_cast<HuemasterBIDIItemList*>(loader.getExpertColorFeatures());
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isValid());
+  EXPECT_NE(loader.FirstExpertColorItem(), nullptr);
+}
+
+TEST_F(ColorModelEdges, ReplacingTheDocumentOrAddressWhileAFetchRunsWaitsForIt) {
+  struct Case {
+    const char* name;
+    void (*change)(ExpertColorFeatures&, QDXPPD*);
+  };
+  const Case cases[] = {
+      {"document", [](ExpertColorFeatures& l, QDXPPD* d) { l.setPPD(d); }},
+      {"address", [](ExpertColorFeatures& l, QDXPPD*) { l.setServerName("127.0.0.1"); }},
+      {"no address", [](ExpertColorFeatures& l, QDXPPD*) { l.setServerName(nullptr); }},
+      {"list dropped", [](ExpertColorFeatures& l, QDXPPD*) { l.resetFeatures(); }},
+  };
+  ColorServer server;
+  server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWindow window;
+    HuemasterProgressHandler handler(window.window, nullptr);
+    window.StartRecording();
+    ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, &handler);
+    ASSERT_TRUE(window.PumpUntilDone());  // the first build, from the PPD
+    window.posted.clear();
+    loader.updateHuemasterSettings(ppd.get(), true, "127.0.0.1", true);
+    ASSERT_EQ(loader.getExpertColorFeatures(), nullptr);  // running
+    c.change(loader, ppd.get());
+    // The worker had ended before anything of it was replaced.
+    EXPECT_FALSE(loader.isExpertWorkerRunning());
+    ASSERT_TRUE(window.PumpUntilDone());
+    EXPECT_EQ(window.posted, kServerFetch);
+  }
+}
+
+TEST_F(ColorModelEdges, APrinterDeclaringThePlugInIsAcceptedWithoutAUsableColourModeAndItsJobHasNoColourModeEntries) {
+  auto declared = LoadPPD("ppd/HueDeclaredOddColorMode.ppd");
+  ASSERT_TRUE(declared->IsValidPPD());
+  auto data = Model(declared.get(), false, nullptr);
+  ASSERT_TRUE(data->Valid());
+  EXPECT_EQ(data->GetColorModeControl(), nullptr);
+  // The walk of the colour group stopped at the colour-mode popup.
+  EXPECT_NE(data->GetImageSmoothingPPDControl(), nullptr);
+  EXPECT_EQ(data->GetBrightnessPPDControl(), nullptr);
+  data->SetColorMode(HuemasterData::kGrayscaleColorMode);
+  char keyword[256] = "untouched";
+  EXPECT_EQ(data->GetColorModeValueKeyword(keyword), 0);
+  EXPECT_STREQ(keyword, "untouched");
+
+  const std::vector<Entry> expected = {
+      {-9, "*QDImageSmooth"},
+      {-9, "*QDBrightness"},
+      {-9, "*QDRGBOverride"},
+      {81, Feature("*QDImageSmooth", "OFF", "userdict /VyrelSmooth 0 put")},
+      {81, Feature("*QDBrightness", "NORMAL", "userdict /VyrelBright 0 put")},
+      {81, Feature("*QDRGBOverride", "SRGB", "userdict /VyrelRGB (sRGB) put")},
+  };
+  EXPECT_EQ(WriteJob(*data, session), expected);
+}
+
+TEST_F(ColorModelEdges, TheSuppressedKeywordsAloneWaitForTheFirstServerBuild) {
+  ColorServer server;
+  server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 150);
+  auto data = Model(ppd.get(), true, "127.0.0.1");
+  ASSERT_TRUE(data->Valid());
+  ASSERT_EQ(data->GetExpertColorFeaturesList(), nullptr);  // still running
+  PrintSettingsTicket settings(session.session);
+  CFStringRef key = CreatePostscriptDataFileKey();
+  QDXJobTicket job(&settings, key);
+  CFRelease(key);
+  ASSERT_TRUE(job.Valid());
+  EXPECT_EQ(data->SupressApplePostscript(job), noErr);
+
+  std::vector<Entry> expected = {{-9, "*QDColorMode"}};
+  for (HuemasterItem* item = data->GetHuemasterPaneItemList()->firstItem(); item; item = item->nextItem())
+    expected.emplace_back(-9, item->getPPDXControl()->Keyword());
+  HuemasterPPDItemList* list = data->GetExpertColorFeaturesList();
+  ASSERT_NE(dynamic_cast<HuemasterBIDIItemList*>(list), nullptr);
+  for (HuemasterItem* item = list->firstItem(); item; item = item->nextItem())
+    expected.emplace_back(-9, item->getFeatureKeyword());
+  ASSERT_GT(expected.size(), 1u + 7u);
+  EXPECT_EQ(EntriesOf(job), expected);
+}
