@@ -12,6 +12,11 @@
  *
  * Every call fails with a status, never a crash, when the server's answer is
  * malformed; outputs are then set to null and counts to 0.
+ *
+ * A call that gets no answer in time, or whose answer is cut short or out of
+ * step, closes its connection: every later call on the handle fails at once
+ * with VT_ERR_CONNECTION_LOST, so a sequence of calls ends within one
+ * time-out of its first failure. Reconnect to go on.
  */
 #ifndef VT10_H
 #define VT10_H
