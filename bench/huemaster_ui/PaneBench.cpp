@@ -108,6 +108,13 @@ class World {
     CreateUserPaneControl(window, &place, kControlSupportsEmbedding, &pane);
     return pane;
   }
+  // A pane in a new host pane, shown, with its fetch taken up.
+  std::unique_ptr<UI_Panel> ShownPane() {
+    auto pane = std::make_unique<UI_Panel>(nib, NewHostPane(), data.get());
+    pane->Show();
+    Settle(*pane);
+    return pane;
+  }
   // Pumps until the pane's fetch has been taken up.
   static void Settle(UI_Panel& pane) {
     for (int round = 0; round < 8; ++round) {
@@ -143,11 +150,8 @@ BENCHMARK(BM_BuildPane)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenAndCloseExpertColorSheet(benchmark::State& state) {
   World world;
-  ControlRef host = world.NewHostPane();
-  UI_Panel pane(world.nib, host, world.data.get());
-  pane.Show();
-  World::Settle(pane);
-  UI_ExpertColor* sheet = pane.getExpertColor();
+  auto pane = world.ShownPane();
+  UI_ExpertColor* sheet = pane->getExpertColor();
   for (auto _ : state) {
     ScriptedInput::Click(world.window, FourCC("Cntl"), 108);
     ScriptedInput::Pump();
@@ -158,16 +162,13 @@ void BM_OpenAndCloseExpertColorSheet(benchmark::State& state) {
     ScriptedInput::PressButton(sheet->getWindow(), kHICommandOK);
     ScriptedInput::Pump();
   }
-  pane.Hide();
+  pane->Hide();
 }
 BENCHMARK(BM_OpenAndCloseExpertColorSheet)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderPaneToPNG(benchmark::State& state) {
   World world;
-  ControlRef host = world.NewHostPane();
-  UI_Panel pane(world.nib, host, world.data.get());
-  pane.Show();
-  World::Settle(pane);
+  auto pane = world.ShownPane();
   std::string path = std::string(std::getenv("HOME")) + "/pane.png";
   for (auto _ : state) {
     if (ScriptedInput::RenderWindowToPNG(world.window, path.c_str()) != noErr) {
@@ -175,7 +176,7 @@ void BM_RenderPaneToPNG(benchmark::State& state) {
       break;
     }
   }
-  pane.Hide();
+  pane->Hide();
 }
 BENCHMARK(BM_RenderPaneToPNG)->Unit(benchmark::kMicrosecond);
 

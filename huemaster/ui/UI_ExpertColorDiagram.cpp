@@ -40,6 +40,14 @@ void Paint(std::initializer_list<Point> points) {
 
 Point P(int h, int v) { return Point{SInt16(v), SInt16(h)}; }
 
+// Narrows the span lo..hi to `band` pixels, centred, when it is wider.
+void Narrow(SInt16& lo, SInt16& hi, int band) {
+  int span = hi - lo;
+  if (span <= band) return;
+  lo = SInt16(lo + (span - band) / 2);
+  hi = SInt16(lo + band);
+}
+
 }  // namespace
 
 namespace HuemasterDiagram {
@@ -50,29 +58,17 @@ RGBColor DisabledPen() { return RGBColor{0xB4B4, 0xB4B4, 0xB4B4}; }
 RGBColor Background() { return RGBColor{0xECEC, 0xECEC, 0xECEC}; }
 
 void DrawVerticalLine(Rect r) {
-  int width = r.right - r.left;
-  if (width > 5) {
-    r.left = SInt16(r.left + (width - 5) / 2);
-    r.right = SInt16(r.left + 5);
-  }
+  Narrow(r.left, r.right, 5);
   PaintRect(&r);
 }
 
 void DrawHorizontalLine(Rect r) {
-  int height = r.bottom - r.top;
-  if (height > 5) {
-    r.top = SInt16(r.top + (height - 5) / 2);
-    r.bottom = SInt16(r.top + 5);
-  }
+  Narrow(r.top, r.bottom, 5);
   PaintRect(&r);
 }
 
 void DrawVerticalArrow(Rect r, bool up) {
-  int width = r.right - r.left;
-  if (width > 15) {
-    r.left = SInt16(r.left + (width - 15) / 2);
-    r.right = SInt16(r.left + 15);
-  }
+  Narrow(r.left, r.right, 15);
   int l = r.left, t = r.top, b = r.bottom, rt = r.right;
   if (up)
     Paint({P(l + 5, b), P(rt - 5, b), P(rt - 5, t + 7), P(rt, t + 7), P(l + 7, t), P(l, t + 7), P(l + 5, t + 7),
@@ -84,11 +80,7 @@ void DrawVerticalArrow(Rect r, bool up) {
 
 void DrawHorizontalArrow(Rect r, bool draw) {
   if (!draw) return;
-  int height = r.bottom - r.top;
-  if (height > 15) {
-    r.top = SInt16(r.top + (height - 15) / 2);
-    r.bottom = SInt16(r.top + 15);
-  }
+  Narrow(r.top, r.bottom, 15);
   int l = r.left, t = r.top, b = r.bottom, rt = r.right;
   Paint({P(l, t + 5), P(rt - 7, t + 5), P(rt - 7, t), P(rt, t + 7), P(rt - 7, b), P(rt - 7, b - 5), P(l, b - 5),
          P(l, t + 5)});

@@ -14,6 +14,7 @@
 
 #include "../huemaster_model/ModelFixture.h"
 #include "../platform_ui/UiTestSupport.h"
+#include "../qdxutils_ui/UiFixture.h"
 #include "ExpertColorFeatures.h"
 #include "HuemasterData.h"
 #include "HuemasterItem.h"
@@ -92,34 +93,11 @@ class PluginBundle {
   CFBundleRef mBundle = nullptr;
 };
 
-inline ControlRef Find(WindowRef window, OSType signature, SInt32 id) {
-  ControlID cid{signature, id};
-  ControlRef c = nullptr;
-  if (!window || GetControlByID(window, &cid, &c) != noErr) return nullptr;
-  return c;
-}
-
-inline std::string Title(ControlRef control) {
-  CFStringRef s = nullptr;
-  if (!control || CopyControlTitleAsCFString(control, &s) != noErr) return "";
-  std::string text = Text(s);
-  if (s) CFRelease(s);
-  return text;
-}
-
-inline std::string StaticText(ControlRef control) {
-  CFStringRef s = nullptr;
-  if (!control || GetControlData(control, 0, kControlStaticTextCFStringTag, sizeof s, &s, nullptr) != noErr) return "";
-  std::string text = Text(s);
-  if (s) CFRelease(s);
-  return text;
-}
-
-inline Rect Bounds(ControlRef control) {
-  Rect r{0, 0, 0, 0};
-  GetControlBounds(control, &r);
-  return r;
-}
+// The toolkit helpers of the plug-in utilities' tests.
+using uitest::Bounds;
+using uitest::Find;
+using uitest::StaticText;
+using uitest::Title;
 
 inline bool Same(const RGBColor& a, const RGBColor& b) {
   return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
