@@ -171,6 +171,18 @@ VT_STATUS HandleTextArray(VT_HANDLE handle, const char* call, char*** list, int3
   return TextArrayResult(st, r.get(), "List", false, c->id, call, list, count);
 }
 
+// The answer's "Text" as a framework-owned output of its kind.
+VT_STATUS RetainedTextResult(VT_STATUS st, plist_t r, uint64_t connectionId, const char* kind, char** out) {
+  if (st != VT_OK) return st;
+  std::string value;
+  if (!vtproto::GetText(r, "Text", &value)) return VT_ERR_PROTOCOL;
+  char* block = MakeText(value, false);
+  if (!block) return VT_ERR_MEMORY;
+  Retain(connectionId, kind, block);
+  *out = block;
+  return VT_OK;
+}
+
 VT_STATUS HandleText(VT_HANDLE handle, const char* call, char** text) {
   if (!text) return VT_ERR_PARAM;
   *text = nullptr;
@@ -178,14 +190,7 @@ VT_STATUS HandleText(VT_HANDLE handle, const char* call, char** text) {
   if (!c) return VT_ERR_NOT_CONNECTED;
   Plist r;
   VT_STATUS st = Exchange(*c, call, nullptr, &r);
-  if (st != VT_OK) return st;
-  std::string value;
-  if (!vtproto::GetText(r.get(), "Text", &value)) return VT_ERR_PROTOCOL;
-  char* block = MakeText(value, false);
-  if (!block) return VT_ERR_MEMORY;
-  Retain(c->id, call, block);
-  *text = block;
-  return VT_OK;
+  return RetainedTextResult(st, r.get(), c->id, call, text);
 }
 
 }  // namespace
@@ -546,14 +551,7 @@ VT_STATUS LOCL_getStringWithContext(VT_SESSION_REC* rec, const char* context, co
   Plist r;
   uint64_t id = 0;
   VT_STATUS st = SessionCall(rec, kLocl, "LOCL_getStringWithContext", args, &r, &id);
-  if (st != VT_OK) return st;
-  std::string value;
-  if (!vtproto::GetText(r.get(), "Text", &value)) return VT_ERR_PROTOCOL;
-  char* block = MakeText(value, false);
-  if (!block) return VT_ERR_MEMORY;
-  Retain(id, "LOCL_getStringWithContext", block);
-  *out = block;
-  return VT_OK;
+  return RetainedTextResult(st, r.get(), id, "LOCL_getStringWithContext", out);
 }
 
 VT_STATUS JOBM_openSession(VT_HANDLE handle, VT_SESSION_REC* rec, VT_TICKET* ticket) {
