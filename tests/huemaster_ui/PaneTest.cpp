@@ -228,3 +228,23 @@ TEST_F(Pane, AFailedReinitializeLeavesThePaneDisabledAndAwayFromTheDiscardedMode
   EXPECT_TRUE(IsControlEnabled(Find(window, kRadio, 303)));
   EXPECT_TRUE(pane->CanHandle());
 }
+
+TEST_F(Pane, AResetOverAPaneMissingOneOfItsControlsBindsTheOthers) {
+  Build();
+  ShowPane();
+  ControlRef map = CheckBox("Printer Color Map");
+  ASSERT_NE(map, nullptr);
+  DisposeControl(map);
+  auto fresh = Model(document.get());
+  data.swap(fresh);
+  fresh.reset();
+  ASSERT_EQ(pane->ResetUI(data.get()), noErr);
+  Settle();
+  ControlRef trapping = CheckBox("Auto Trapping");
+  ASSERT_NE(trapping, nullptr);
+  ScriptedInput::Click(window, IdOf(trapping));
+  ScriptedInput::Pump();
+  EXPECT_TRUE(OptionOn("*QDTrapping"));
+  EXPECT_FALSE(OptionOn("*QDMltClrPrntMap"));
+  EXPECT_TRUE(ScriptedInput::Failures().empty());
+}

@@ -135,3 +135,19 @@ TEST_F(SheetRules, SeparationsOnAtOpenLimitsSpotColoursAndOverprintControl) {
   EXPECT_EQ(Choice(kBlkOvpCtrlRow), "QDBlkOvpCtrlDEF");
   EXPECT_EQ(EnabledChoices(kBlkOvpCtrlRow), std::vector<int>{Position(kBlkOvpCtrlRow, "QDBlkOvpCtrlDEF")});
 }
+
+TEST_F(SheetRules, ForcingOffARowWithoutAnOffChoiceLeavesIt) {
+  Build();
+  ShowPane();
+  OpenSheet();
+  PickInSheet(kSimulationRow, "SWOP");
+  size_t all = EnabledChoices(kSimulationRow).size();
+  Sheet()->enableOffValue(kSimulationRow);
+  EXPECT_EQ(Choice(kSimulationRow), "SWOP");
+  EXPECT_EQ(GetControl32BitValue(RowControl(kSimulationRow)), Position(kSimulationRow, "SWOP"));
+  EXPECT_EQ(EnabledChoices(kSimulationRow).size(), all);
+  // A row with one is forced to it.
+  Sheet()->enableOffValue(kBlkOvpCtrlRow);
+  EXPECT_EQ(Choice(kBlkOvpCtrlRow), "OFF");
+  EXPECT_EQ(EnabledChoices(kBlkOvpCtrlRow), std::vector<int>{Position(kBlkOvpCtrlRow, "OFF")});
+}
