@@ -164,3 +164,48 @@ TEST_F(ColorModelEdges, TheSuppressedKeywordsAloneWaitForTheFirstServerBuild) {
   ASSERT_GT(expected.size(), 1u + 7u);
   EXPECT_EQ(EntriesOf(job), expected);
 }
+
+TEST_F(ColorModelEdges, TheLoadersDeviceLinkNamesComeFromTheServerListBoundedToTheirBuffer) {
+  const std::string longName = "Link " + std::string(300, 'x');
+  struct Case {
+    std::string serverName;  // of the first RGB link, sRGB to Glossy
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"sRGB to Glossy", "sRGB to Glossy Paper"},  // localized by the server
+      {longName, longName.substr(0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.substr(0, 20));
+    ColorServer server(kColorServer, [&](vyrelsim::Description& d) { d.deviceLinks.at(0).name = c.serverName; });
+    ExpertColorFeatures loader(ppd.get(), true, "127.0.0.1", true, true, nullptr);
+    loader.cancelExpertColorFeaturesAsync();
+    auto* list = dynamic_cast<HuemasterBIDIItemList*>(loader.getExpertColorFeatures());
+    ASSERT_NE(list, nullptr);
+    HuemasterItem* rgb = list->findByKeyword("*QDRGBOverride");
+    HuemasterItem* sim = list->findByKeyword("*QDSimulation");
+    HuemasterItem* out = list->findByKeyword("*QDOutProfile");
+    ASSERT_TRUE(rgb && sim && out);
+    rgb->setValue(3);
+    out->setValue(5);
+    sim->setValue(6);
+    const char* name = loader.RGBSeparationDeviceLinkExists(rgb, out);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name), c.answer);
+    const char* cmyk = loader.CYMKSimulationDeviceLinkExists(sim, out);
+    ASSERT_NE(cmyk, nullptr);
+    EXPECT_STREQ(cmyk, "ISO Coated v2 on Glossy Paper");
+    EXPECT_NE(cmyk, name);  // a buffer of each operation
+    EXPECT_EQ(loader.RGBSeparationDeviceLinkExists(nullptr, out), nullptr);
+    out->setValue(3);
+    EXPECT_EQ(loader.RGBSeparationDeviceLinkExists(rgb, out), nullptr);
+  }
+  // The PPD kind has no device links.
+  ExpertColorFeatures plain(ppd.get(), false, nullptr, true, true, nullptr);
+  plain.cancelExpertColorFeaturesAsync();
+  HuemasterPPDItemList* list = plain.getExpertColorFeatures();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(plain.RGBSeparationDeviceLinkExists(list->findByKeyword("*QDRGBOverride"),
+                                                list->findByKeyword("*QDOutProfile")),
+            nullptr);
+}
