@@ -97,8 +97,10 @@ void HuemasterBIDIItemList::setHuemasterErr(uint32_t code) {
 }
 
 uint32_t HuemasterBIDIItemList::setServerName(const char* server) {
+  // Copied before the old copy goes: the text given may be that copy.
+  char* copy = server ? strdup(server) : nullptr;
   std::free(mServer);
-  mServer = server ? strdup(server) : nullptr;
+  mServer = copy;
   return setLodestarServerName();
 }
 
@@ -139,8 +141,10 @@ bool HuemasterBIDIItemList::initialize() {
   }
   if (updateProgress(kTransferStep, nullptr) != 0) return false;
 
-  PPDXControls* controls = getPPDControlList();
+  uint32_t groupErr = kHuemasterNoErr;
+  PPDXControls* controls = findColourControls(groupErr);
   if (!controls) {
+    // Reported once: every report reaches the pane.
     setHuemasterErr(kHuemasterNotSupportedErr);
     return false;
   }
@@ -254,18 +258,21 @@ uint32_t HuemasterBIDIItemList::getLodestarData() {
 }
 
 uint32_t HuemasterBIDIItemList::refreshLodestarData() {
+  // A read that did not come back whole would rebuild the popups from part of
+  // the server's settings, and lose the choices made in them: they stay as
+  // they were, and so do the device links.
   uint32_t err = getHuemasterData();
+  if (err != kHuemasterNoErr) return err;
   transferToPPD();
   // The popups' choices may have changed: the links go by choice position.
   if (mDeviceLinks && count() > 0) InitializeDeviceLinks();
-  return err;
+  return kHuemasterNoErr;
 }
 
 void HuemasterBIDIItemList::verifyHuemasterKeywords(QDXPPD*, bool& hasExpertPopups, bool& hasServerPopups) {
-  // Finding the group starts a build's bookkeeping afresh; a check is no build.
-  const bool hadItems = mHasItems;
-  PPDXControls* controls = getPPDControlList();
-  mHasItems = hadItems;
+  // A check, not a build: it neither raises an error nor touches has-items.
+  uint32_t groupErr = kHuemasterNoErr;
+  PPDXControls* controls = findColourControls(groupErr);
   if (!controls) return;
   bool expert = false, server = false;
   for (PPDXPopupControl* popup = controls->FirstPopupControl(); popup; popup = controls->NextPopupControl()) {

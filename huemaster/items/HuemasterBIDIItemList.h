@@ -40,7 +40,8 @@ class HuemasterBIDIItemList : public HuemasterPPDItemList {
   // The server exchange; a colour error code.
   uint32_t getLodestarData();
   // Reads the colour settings again and updates the PPD popups, without
-  // rebuilding the items; the device links are asked again for the new choices.
+  // rebuilding the items; the device links are asked again for the new
+  // choices. 0, or the read's error with the popups and links left as they were.
   uint32_t refreshLodestarData();
   void verifyHuemasterKeywords(QDXPPD* ppd, bool& hasExpertPopups, bool& hasServerPopups);
   bool compareBidiWithPPD() { return true; }

@@ -32,21 +32,21 @@ const char* const kKeys[] = {
     "kHuemasterHostNotFoundErr",
     "kHuemasterServerErr",
 };
-constexpr uint32_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+constexpr unsigned long kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 CFStringRef TableName() {
   return CFStringCreateWithCString(kCFAllocatorDefault, HuemasterErrors::kStringsTable, kCFStringEncodingMacRoman);
 }
 }  // namespace
 
-const char* HuemasterErrors::HuemasterErrorKey(uint32_t code) {
+const char* HuemasterErrors::HuemasterErrorKey(unsigned long code) {
   if (code < kKeyCount) return kKeys[code];
   if (code == kHuemasterUserCancelErr) return "kHuemasterUserCancelErr";
   if (code == kHuemasterGeneralErr) return "kHuemasterGeneralErr";
   return nullptr;
 }
 
-CFStringRef HuemasterErrors::HuemasterErrorString(uint32_t code) {
+CFStringRef HuemasterErrors::HuemasterErrorString(unsigned long code) {
   const char* key = HuemasterErrorKey(code);
   if (!key) return nullptr;
   CFStringRef keyString =
@@ -65,7 +65,7 @@ CFStringRef HuemasterErrors::HuemasterErrorString(CFStringRef key) {
   return text;
 }
 
-OSType HuemasterErrors::ReportHuemasterError(uint32_t code, WindowRef parent) {
+OSType HuemasterErrors::ReportHuemasterError(unsigned long code, WindowRef parent) {
   // A code without a key has no text to show; no text is ever used as a format.
   CFStringRef text = HuemasterErrorString(code);
   if (!text) return 0;

@@ -42,16 +42,16 @@ class HuemasterErrors {
   HuemasterErrors() = delete;
 
   // The code's key in the strings table, or null for a code without one.
-  static const char* HuemasterErrorKey(uint32_t code);
+  static const char* HuemasterErrorKey(unsigned long code);
   // The code's localized text (a new string the caller releases), or null
   // for a code without a key.
-  static CFStringRef HuemasterErrorString(uint32_t code);
+  static CFStringRef HuemasterErrorString(unsigned long code);
   // The localized text of a key from the same table (a new string), or null.
   static CFStringRef HuemasterErrorString(CFStringRef key);
   // Shows the code's text in a one-line alert with only OK on the parent
   // window; a code without a key shows nothing. The alert's result, or 0
   // when none was shown.
-  static OSType ReportHuemasterError(uint32_t code, WindowRef parent);
+  static OSType ReportHuemasterError(unsigned long code, WindowRef parent);
 
   // The table the texts come from.
   static constexpr const char* kStringsTable = "HuemasterErr";

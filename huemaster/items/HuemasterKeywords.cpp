@@ -31,10 +31,11 @@ const char* const gHuemasterKeywords[kHuemasterKeywordCount] = {
     "*QDHPBlack",
 };
 
+ExpertColorKeywords::IndexEntry ExpertColorKeywords::gKeywordsIndex[kHuemasterKeywordCount] = {};
+std::atomic<bool> ExpertColorKeywords::sInitialized{false};
+
 namespace {
-ExpertColorKeywords::IndexEntry gKeywordsIndex[kHuemasterKeywordCount] = {};
 std::once_flag gIndexOnce;
-bool gIsInitialized = false;
 }  // namespace
 
 uint32_t ExpertColorKeywords::hashFunction(const char* keyword) {
@@ -53,13 +54,8 @@ void ExpertColorKeywords::initializeHuemaster() {
       gKeywordsIndex[row].hash = hashFunction(keyword);
       gKeywordsIndex[row].row = static_cast<int16_t>(row);
     }
-    gIsInitialized = true;
+    sInitialized.store(true, std::memory_order_release);
   });
-}
-
-bool ExpertColorKeywords::isInitialized() {
-  initializeHuemaster();
-  return gIsInitialized;
 }
 
 const ExpertColorKeywords::IndexEntry& ExpertColorKeywords::indexEntry(int row) {

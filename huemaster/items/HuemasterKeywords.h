@@ -3,6 +3,7 @@
 // the pane settings), with an additive-hash index over it for the lookups.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr int kHuemasterKeywordCount = 25;
@@ -63,11 +64,18 @@ class ExpertColorKeywords {
   static int findHuemasterKeywordIdx(const char* keyword);
   static bool isHuemasterKeyword(const char* keyword);
 
-  static bool isInitialized();
+  // The hash index by row, all zero until built; row 0's entry stays zero.
+  // Written once under the build's once-guard, read-only after it.
+  static IndexEntry gKeywordsIndex[kHuemasterKeywordCount];
+
+  // Whether the index has been built (it does not build it).
+  static bool isInitialized() { return sInitialized.load(std::memory_order_acquire); }
+  // An entry of the index, built first; the zero entry outside the rows.
   static const IndexEntry& indexEntry(int row);
 
  private:
   static int lookup(const char* keyword, int lastRow);
+  static std::atomic<bool> sInitialized;
 };
 
 // At least five characters, ending in "Bidi" (case-sensitive).

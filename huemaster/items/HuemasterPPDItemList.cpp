@@ -31,26 +31,34 @@ HuemasterPPDItemList::HuemasterPPDItemList(QDXPPD* ppd, bool initializeNow, Prog
 
 HuemasterPPDItemList::~HuemasterPPDItemList() = default;
 
-PPDXControls* HuemasterPPDItemList::getPPDControlList() {
-  mHasItems = false;
-  setHuemasterErr(kHuemasterNoErr);
+PPDXControls* HuemasterPPDItemList::findColourControls(uint32_t& err) const {
+  err = kHuemasterNoErr;
   if (!mPPD) {
-    setHuemasterErr(kHuemasterPPDInitErr);
+    err = kHuemasterPPDInitErr;
     return nullptr;
   }
   PPDXGroups* groups = mPPD->GetGroups();
   if (!groups) {
-    setHuemasterErr(kHuemasterRolldownNotFoundErr);
+    err = kHuemasterRolldownNotFoundErr;
     return nullptr;
   }
   PPDXGroup* group = groups->Find(kHuemasterGroup, true);
   if (!group) group = groups->Find(kColorGroup, true);
   auto* rollDown = dynamic_cast<PPDXRollDown*>(group);
   if (!rollDown || !rollDown->Controls()) {
-    setHuemasterErr(kHuemasterNotSupportedErr);
+    err = kHuemasterNotSupportedErr;
     return nullptr;
   }
   return rollDown->Controls();
+}
+
+PPDXControls* HuemasterPPDItemList::getPPDControlList() {
+  mHasItems = false;
+  setHuemasterErr(kHuemasterNoErr);
+  uint32_t err = kHuemasterNoErr;
+  PPDXControls* controls = findColourControls(err);
+  if (!controls) setHuemasterErr(err);
+  return controls;
 }
 
 bool HuemasterPPDItemList::appendItem(HuemasterItem* item, int row) {

@@ -47,6 +47,9 @@ class HuemasterPPDItemList : public HuemasterItemList {
   bool hasItems() const { return mHasItems; }
 
  protected:
+  // The colour group's controls, or null with the code that says why (2,
+  // 16 or 6); unlike getPPDControlList it sets neither the error nor has-items.
+  PPDXControls* findColourControls(uint32_t& err) const;
   // Appends an item with its row; false when it could not be made.
   bool appendItem(HuemasterItem* item, int row);
 

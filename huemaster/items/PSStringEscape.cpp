@@ -36,6 +36,10 @@ int EscapePSString(char* out, size_t size, const char* value, size_t length) {
   return static_cast<int>(written);
 }
 
+int EscapePSString(char* out, const char* value, size_t length) {
+  return EscapePSString(out, kPSEscapeAreaSize, value, length);
+}
+
 std::string EscapePSString(const char* value) {
   std::string out;
   if (!value) return out;

@@ -1,0 +1,173 @@
+// The colour tables and server-backed items against callers that hand back
+// what they were given, codes beyond 32 bits, over-long escapes, a colour
+// group the server cannot fill, and an Update whose read fails part way.
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../lodestar/LodestarFixture.h"
+#include "HuemasterBIDIItem.h"
+#include "HuemasterBIDIItemList.h"
+#include "HuemasterErrors.h"
+#include "HuemasterItemsFixture.h"
+#include "HuemasterKeywords.h"
+#include "PSStringEscape.h"
+
+using hmtest::RecordingHandler;
+using hmtest::Str;
+using hmtest::Text;
+
+TEST(AcceptanceTablesTest, TheIndexIsReadByRowUnderItsOwnName) {
+  ExpertColorKeywords::initializeHuemaster();
+  EXPECT_TRUE(ExpertColorKeywords::isInitialized());
+  EXPECT_EQ(0u, ExpertColorKeywords::gKeywordsIndex[0].hash);
+  EXPECT_EQ(0, ExpertColorKeywords::gKeywordsIndex[0].row);
+  for (int row : {1, 4, 18, 19, 24}) {
+    EXPECT_EQ(ExpertColorKeywords::hashFunction(gHuemasterKeywords[row]), ExpertColorKeywords::gKeywordsIndex[row].hash);
+    EXPECT_EQ(row, ExpertColorKeywords::gKeywordsIndex[row].row);
+  }
+}
+
+TEST(AcceptanceTablesTest, ErrorTextsGoByTheWholeCode) {
+  hmtest::UsePlugInBundle();
+  struct Case {
+    unsigned long code;
+    const char* text;  // null: no key, no text
+  };
+  const Case cases[] = {
+      {9ul, "The colour settings could not be prepared."},
+      {14ul, "The print server's colour settings could not be read."},
+      {1001ul, "The request was cancelled."},
+      {25ul, nullptr},
+      {101ul, nullptr},
+      // Not code 9 or 14 cut to 32 bits.
+      {(1ul << 32) + 9, nullptr},
+      {(1ul << 32) + 14, nullptr},
+      {ULONG_MAX, nullptr},
+  };
+  for (const Case& c : cases) {
+    CFStringRef text = HuemasterErrors::HuemasterErrorString(c.code);
+    EXPECT_EQ(Str(c.text), text ? Text(text) : Str(nullptr)) << c.code;
+    if (text) CFRelease(text);
+    if (!c.text) {
+      EXPECT_EQ(0u, HuemasterErrors::ReportHuemasterError(c.code, nullptr)) << c.code;
+    }
+  }
+  EXPECT_STREQ("kHuemasterSesssionErr", HuemasterErrors::HuemasterErrorKey(14ul));
+  EXPECT_EQ(nullptr, HuemasterErrors::HuemasterErrorKey((1ul << 32) + 14));
+}
+
+TEST(AcceptanceEscapeTest, TheWorkAreaFormEscapesAndNeverWritesPastItsArea) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : {Case{"a(b)c", "a\\(b\\)c"}, Case{"x\\y", "x\\\\y"}, Case{"1\n2\r3", "1\\0122\\0153"},
+                        Case{"", ""}}) {
+    char area[kPSEscapeAreaSize];
+    EXPECT_EQ(static_cast<int>(c.out.size()), EscapePSString(area, c.in.data(), c.in.size())) << c.in;
+    EXPECT_EQ(c.out, area);
+  }
+  char area[kPSEscapeAreaSize];
+  EXPECT_EQ(0, EscapePSString(nullptr, "abc", 3));
+  EXPECT_EQ(0, EscapePSString(area, nullptr, 3));
+  EXPECT_STREQ("", area);
+
+  // 600 line feeds would need 2400 bytes: the area gets whole escapes up to
+  // its last byte, terminated, and the bytes after it stay as they were.
+  const std::string feeds(600, '\n');
+  std::vector<char> wide(kPSEscapeAreaSize + 64, '#');
+  const int n = EscapePSString(wide.data(), feeds.data(), feeds.size());
+  EXPECT_EQ(508, n);  // 127 escapes of four bytes
+  EXPECT_EQ('\0', wide[static_cast<size_t>(n)]);
+  EXPECT_EQ(0, std::memcmp(wide.data(), "\\012\\012", 8));
+  for (size_t i = kPSEscapeAreaSize; i < wide.size(); ++i) ASSERT_EQ('#', wide[i]) << i;
+}
+
+namespace {
+
+class AcceptanceServerTest : public lodestartest::LodestarTest {
+ protected:
+  void SetUp() override { ServeSample(lodestartest::kColorServer); }
+  void TearDown() override {
+    list.reset();
+    LodestarTest::TearDown();
+    unsetenv("VT10_TIMEOUT_MS");
+  }
+
+  HuemasterBIDIItemList* Build(std::unique_ptr<QDXPPD> printer) {
+    list.reset();
+    doc = std::move(printer);
+    handler = std::make_unique<RecordingHandler>();
+    list = std::make_unique<HuemasterBIDIItemList>(doc.get(), "127.0.0.1", handler.get(), true);
+    return list.get();
+  }
+
+  std::unique_ptr<QDXPPD> doc;
+  std::unique_ptr<RecordingHandler> handler;
+  std::unique_ptr<HuemasterBIDIItemList> list;
+};
+
+}  // namespace
+
+TEST_F(AcceptanceServerTest, AServerAddressHandedBackIsKept) {
+  Build(hmtest::SamplePrinter());
+  ASSERT_TRUE(list->isValid());
+  EXPECT_EQ(kHuemasterNoErr, list->setServerName(list->GetServerName()));
+  EXPECT_STREQ("127.0.0.1", list->GetServerName());
+  EXPECT_STREQ("127.0.0.1", list->GetLodestar()->GetTargetServer());
+}
+
+TEST_F(AcceptanceServerTest, APrinterWithoutAColourGroupIsReportedOnceAndAKeywordCheckRaisesNothing) {
+  Build(hmtest::FixturePrinter("no-colour-group.ppd"));
+  EXPECT_FALSE(list->isValid());
+  EXPECT_EQ(kHuemasterNotSupportedErr, list->getHuemasterErr());
+  EXPECT_EQ((std::vector<unsigned long>{kHuemasterNotSupportedErr}), handler->errors());
+
+  // Without a colour group the flags stay as the caller set them, and nothing is reported.
+  const size_t reports = handler->reports().size();
+  for (bool preset : {false, true}) {
+    bool expert = preset, server = preset;
+    list->verifyHuemasterKeywords(doc.get(), expert, server);
+    EXPECT_EQ(preset, expert);
+    EXPECT_EQ(preset, server);
+  }
+  EXPECT_EQ(reports, handler->reports().size());
+  EXPECT_EQ(kHuemasterNotSupportedErr, list->getHuemasterErr());
+}
+
+TEST_F(AcceptanceServerTest, AnUpdateWhoseReadFailsKeepsThePopupsTheChoicesAndTheLinks) {
+  setenv("VT10_TIMEOUT_MS", "300", 1);
+  struct Case {
+    const char* what;
+    std::function<void(vyrelsim::Server&)> arm;
+  };
+  const Case cases[] = {
+      {"settings session refused", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_openSession", 14); }},
+      {"values fail part way", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_getNextValue", 14); }},
+      {"connection closes mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("CLDF_getNextValue", true); }},
+  };
+  for (const Case& c : cases) {
+    server->ClearFaults();
+    Build(hmtest::SamplePrinter());
+    ASSERT_TRUE(list->isValid()) << c.what;
+    HuemasterItem* rgb = list->findByKeyword("*QDRGBOverride");
+    auto* source = dynamic_cast<HuemasterPPDItem*>(rgb);
+    auto* output = dynamic_cast<HuemasterPPDItem*>(list->findByKeyword("*QDOutProfile"));
+    ASSERT_TRUE(source && output) << c.what;
+    source->setValue(source->getValueByKeyword("SRGB"));
+    output->setValue(output->getValueByKeyword("GLOSSY"));
+    const int choices = rgb->itemCount();
+    DeviceLinkList* links = list->GetDeviceLinkList();
+
+    c.arm(*server);
+    EXPECT_EQ(kHuemasterSesssionErr, list->refreshLodestarData()) << c.what;
+    EXPECT_EQ(choices, rgb->itemCount()) << c.what;
+    EXPECT_STREQ("SRGB", rgb->getValueKeyword()) << c.what;
+    EXPECT_STREQ("GLOSSY", output->getValueKeyword()) << c.what;
+    EXPECT_EQ(links, list->GetDeviceLinkList()) << c.what;
+    EXPECT_EQ("sRGB to Glossy Paper", Text(list->RGBDeviceLinkExists(source, output))) << c.what;
+  }
+}
