@@ -312,8 +312,8 @@ TrayRowLayout TrayRowLayoutFor(int trayCount) {
 
 // ---- the status object ----
 
-UI_PrinterInfo::UI_PrinterInfo(WindowRef window, bool hideToner, bool binPaperLevel, PDEData* data)
-    : mHideToner(hideToner), mBinPaperLevel(binPaperLevel), mData(data), mWindow(window) {
+UI_PrinterInfo::UI_PrinterInfo(WindowRef window, bool hideToner, bool binPaperLevel, PDEData* data, ControlRef root)
+    : mHideToner(hideToner), mBinPaperLevel(binPaperLevel), mData(data), mWindow(window), mRoot(root) {
   for (int& top : mRowTop) top = -1;
   sTrayLevel0Control = BoundsOf(getControlByID(0, kTrayLevelLabel));
   sTrayMediaName0 = BoundsOf(getControlByID(0, kTrayNameLabel));
@@ -329,7 +329,22 @@ UI_PrinterInfo::~UI_PrinterInfo() {
   if (gPICP == this) gPICP = nullptr;
 }
 
+ControlRef FindControlIn(ControlRef root, OSType signature, SInt32 id) {
+  if (!root || !IsValidControlHandle(root)) return nullptr;
+  ControlID cid{0, 0};
+  if (GetControlID(root, &cid) == noErr && cid.signature == signature && cid.id == id) return root;
+  UInt16 count = 0;
+  if (CountSubControls(root, &count) != noErr) return nullptr;
+  for (UInt16 i = 1; i <= count; ++i) {
+    ControlRef child = nullptr;
+    if (GetIndexedSubControl(root, i, &child) != noErr) continue;
+    if (ControlRef found = FindControlIn(child, signature, id)) return found;
+  }
+  return nullptr;
+}
+
 ControlRef UI_PrinterInfo::getControlByID(OSType signature, int id) {
+  if (mRoot) return FindControlIn(mRoot, signature, id);
   ControlID cid{signature, id};
   ControlRef control = nullptr;
   if (!mWindow || GetControlByID(mWindow, &cid, &control) != noErr) return nullptr;

@@ -88,6 +88,10 @@ int GetColorIntensity(CFStringRef name);
 // The display letter of a colorant value ("N/F" when unknown); not retained.
 CFStringRef GetLocalizedColorName(CFStringRef name);
 void ShrinkRect(Rect* r);
+// The first control with that ID in `root`'s subtree (root included), depth
+// first; null when none. The Print dialog's window holds other plug-ins'
+// panes, whose controls may carry the same IDs.
+ControlRef FindControlIn(ControlRef root, OSType signature, SInt32 id);
 void DumpActiveJobsInfo(int count, WindowRef window);
 
 // The fill of a toner bar (at most its inner height) and of a tray bar.
@@ -103,7 +107,9 @@ TrayRowLayout TrayRowLayoutFor(int trayCount);
 
 class UI_PrinterInfo {
  public:
-  UI_PrinterInfo(WindowRef window, bool hideToner, bool binPaperLevel, PDEData* data);
+  // Controls are looked up in `root` (the status area) when one is given,
+  // else in the whole window.
+  UI_PrinterInfo(WindowRef window, bool hideToner, bool binPaperLevel, PDEData* data, ControlRef root = nullptr);
   ~UI_PrinterInfo();
   UI_PrinterInfo(const UI_PrinterInfo&) = delete;
   UI_PrinterInfo& operator=(const UI_PrinterInfo&) = delete;
@@ -182,6 +188,7 @@ class UI_PrinterInfo {
   std::unique_ptr<std::array<Rect, 4>> mIconRects;
   WindowRef mWindow;
   PrinterInfoProgressHandler* mProgress = nullptr;
+  ControlRef mRoot;
 };
 
 // The pane's status object (set and cleared by the pane).

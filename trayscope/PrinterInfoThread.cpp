@@ -10,15 +10,20 @@ namespace {
 constexpr EventTypeSpec kProgressEvents[] = {{kPrinterInfoEventClass, kPrinterInfoEventKind}};
 constexpr ControlID kArrowsPlaceholder{FourCC("arro"), 1};
 
+UInt32 NextOwnerTag() {
+  static std::atomic<UInt32> next{1};
+  return next.fetch_add(1);
+}
+
 }  // namespace
 
 // ---- progress handler ----
 
-PrinterInfoProgressHandler::PrinterInfoProgressHandler(WindowRef window, void* userData)
-    : ProgressHandler(window, userData) {
+PrinterInfoProgressHandler::PrinterInfoProgressHandler(WindowRef window, void* userData, ControlRef placeholder)
+    : ProgressHandler(window, userData), mOwnerTag(NextOwnerTag()) {
   if (!window) return;
   if (!InstallMyEventHandler()) return;
-  InitializeChasingArrows();
+  InitializeChasingArrows(placeholder);
 }
 
 PrinterInfoProgressHandler::~PrinterInfoProgressHandler() {
@@ -47,9 +52,9 @@ void PrinterInfoProgressHandler::RemoveMyEventHandler() {
   mHandlerProc = nullptr;
 }
 
-void PrinterInfoProgressHandler::InitializeChasingArrows() {
-  ControlRef placeholder = nullptr;
-  if (GetControlByID(mWindow, &kArrowsPlaceholder, &placeholder) != noErr || !placeholder) return;
+void PrinterInfoProgressHandler::InitializeChasingArrows(ControlRef placeholder) {
+  if (!placeholder && GetControlByID(mWindow, &kArrowsPlaceholder, &placeholder) != noErr) placeholder = nullptr;
+  if (!placeholder) return;
   Rect bounds{0, 0, 0, 0};
   GetControlBounds(placeholder, &bounds);
   mArrows = new (std::nothrow) UI_ChasingArrows(mWindow, bounds, false, placeholder, true, CFSTR(""));
@@ -63,6 +68,8 @@ void PrinterInfoProgressHandler::Post(UInt32 attributes, unsigned long code, con
   CustomCarbonEvent event(command, mWindow, kPrinterInfoEventClass, kPrinterInfoEventKind);
   UInt32 codeValue = UInt32(code);
   event.addParameter(kParamProgressCode, &codeValue, sizeof codeValue, typeUInt32);
+  UInt32 owner = mOwnerTag;
+  event.addParameter(kParamProgressOwner, &owner, sizeof owner, typeUInt32);
   if (error) {
     UInt32 errorValue = UInt32(*error);
     event.addParameter(kParamErrorCode, &errorValue, sizeof errorValue, typeUInt32);
@@ -135,7 +142,13 @@ OSStatus PrinterInfoProgressHandler::PrinterInfoProgressEventHandler(EventHandle
           noErr ||
       command.commandID != kPrinterInfoProgressCommand || !handler)
     return eventNotHandledErr;
-  static_cast<PrinterInfoProgressHandler*>(handler)->ProcessProgressEvent(&command, event);
+  auto* self = static_cast<PrinterInfoProgressHandler*>(handler);
+  // Another plug-in's progress (or another pane's) is left to its own handler.
+  UInt32 owner = 0;
+  if (GetEventParameter(event, kParamProgressOwner, typeUInt32, nullptr, sizeof owner, nullptr, &owner) != noErr ||
+      owner != self->mOwnerTag)
+    return eventNotHandledErr;
+  self->ProcessProgressEvent(&command, event);
   return noErr;
 }
 

@@ -22,6 +22,8 @@ inline constexpr UInt32 kPrinterInfoProgressCommand = FourCC("tApp");
 inline constexpr UInt32 kPrinterInfoDoneCommand = FourCC("QDFe");
 inline constexpr EventParamName kParamProgressCode = FourCC("kcod");
 inline constexpr EventParamName kParamErrorCode = FourCC("kerc");
+// Which handler posted a progress event: other plug-ins post theirs to the same window.
+inline constexpr EventParamName kParamProgressOwner = FourCC("kown");
 
 // The command attributes of the progress events.
 enum : UInt32 { kProgressStartEvent = 100, kProgressEndEvent = 101, kProgressUpdateEvent = 102, kProgressErrorEvent = 103 };
@@ -31,7 +33,9 @@ enum : unsigned long { kStatusCodeConnecting = 1, kStatusCodeProcessing = 8, kSt
 
 class PrinterInfoProgressHandler : public ProgressHandler {
  public:
-  PrinterInfoProgressHandler(WindowRef window, void* userData);
+  // The arrows go into `placeholder` when one is given, else into the
+  // window's {'arro', 1}.
+  PrinterInfoProgressHandler(WindowRef window, void* userData, ControlRef placeholder = nullptr);
   ~PrinterInfoProgressHandler() override;
 
   // Worker thread: each posts one event to the window.
@@ -55,7 +59,8 @@ class PrinterInfoProgressHandler : public ProgressHandler {
 
   bool InstallMyEventHandler();
   void RemoveMyEventHandler();
-  void InitializeChasingArrows();
+  void InitializeChasingArrows(ControlRef placeholder = nullptr);
+  UInt32 OwnerTag() const { return mOwnerTag; }
   static OSStatus PrinterInfoProgressEventHandler(EventHandlerCallRef callRef, EventRef event, void* handler);
   OSStatus ProcessProgressEvent(HICommand* command, EventRef event);
 
@@ -68,6 +73,7 @@ class PrinterInfoProgressHandler : public ProgressHandler {
   EventHandlerRef mHandlerRef = nullptr;
   EventHandlerUPP mHandlerProc = nullptr;
   UI_ChasingArrows* mArrows = nullptr;
+  const UInt32 mOwnerTag;
 
   std::mutex mConnectionLock;
   VT_HANDLE mLiveConnection = nullptr;

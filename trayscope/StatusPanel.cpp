@@ -48,13 +48,12 @@ UI_Panel::UI_Panel(IBNibRef nib, ControlRef parentPane, PDEData* data) : mData(d
   mPrinterName = data->GetPrinterName();
   CFRetain(mPrinterName);
   BuildUI(nib);
-  mStatusArea = FindControl(mWindow, kStatusAreaID);
   if (mStatusArea) {
     mStatusAreaDrawProc = NewControlUserPaneDrawUPP(StatusAreaDrawProc);
     ControlUserPaneDrawUPP proc = mStatusAreaDrawProc;
     SetControlData(mStatusArea, kControlNoPart, kControlUserPaneDrawProcTag, sizeof proc, &proc);
   }
-  mInfo = new (std::nothrow) UI_PrinterInfo(mWindow, data->HideToner(), data->BinPaperLevel(), data);
+  mInfo = new (std::nothrow) UI_PrinterInfo(mWindow, data->HideToner(), data->BinPaperLevel(), data, mStatusArea);
   data->SetStatusDisplay(mInfo);
   gPrinterInfo = mInfo;
 }
@@ -127,7 +126,11 @@ bool UI_Panel::MergeEmbedUI(WindowRef nibWindow, ControlRef parentPane, Rect& bo
     Rect r{0, 0, 0, 0};
     GetControlBounds(control, &r);
     UnionRect(&bounds, &r, &bounds);
-    if (id.signature == kArrowsPlaceholderID.signature) mArrowsPlaceholder = control;
+    // Kept from here: the dialog's window holds other panes whose controls may carry the same IDs.
+    if (id.signature == kArrowsPlaceholderID.signature)
+      mArrowsPlaceholder = control;
+    else
+      mStatusArea = control;
   }
   return mUIBuilt;
 }
@@ -141,6 +144,11 @@ void UI_Panel::AdjustSubControl(Rect& w, Rect& p, ControlRef control) {
   OffsetControlTree(control, short(p.left + dx), short(p.top + dy));
 }
 
+ControlRef UI_Panel::RefreshButton() const {
+  if (mStatusArea) return FindControlIn(mStatusArea, kRefreshButtonID.signature, kRefreshButtonID.id);
+  return FindControl(mWindow, kRefreshButtonID);
+}
+
 void UI_Panel::InstallHandlers() {
   RemoveHandlers();
   mHandlerProc = NewEventHandlerUPP(EventHandler);
@@ -151,7 +159,7 @@ void UI_Panel::InstallHandlers() {
   mLastStatus = mWindow ? InstallEventHandler(GetWindowEventTarget(mWindow), mHandlerProc, 3, kPaneEvents, this,
                                               &mWindowHandler)
                         : paramErr;
-  if (ControlRef refresh = FindControl(mWindow, kRefreshButtonID)) {
+  if (ControlRef refresh = RefreshButton()) {
     OSStatus status =
         InstallEventHandler(GetControlEventTarget(refresh), mHandlerProc, 3, kPaneEvents, this, &mRefreshHandler);
     if (mLastStatus == noErr) mLastStatus = status;
@@ -200,7 +208,7 @@ void UI_Panel::UpdatePrinterInfoUI() {
   StopWorker();
   mInfo->Initialize();
   if (!mProgress) {
-    mProgress = new (std::nothrow) PrinterInfoProgressHandler(mWindow, nullptr);
+    mProgress = new (std::nothrow) PrinterInfoProgressHandler(mWindow, nullptr, mArrowsPlaceholder);
     mInfo->SetProgressHandler(mProgress);
   }
   if (mProgress) mProgress->reset();
@@ -248,7 +256,7 @@ OSStatus UI_Panel::ProcessCommandEvent(HICommand command, UI_Panel* pane) {
       if (mWorker && mWorker->IsFinished()) {
         mInfo->UpdateUI();
         mInfo->EnableRefreshButton(true);
-        if (ControlRef refresh = FindControl(mWindow, kRefreshButtonID)) Draw1Control(refresh);
+        if (ControlRef refresh = RefreshButton()) Draw1Control(refresh);
       }
       break;
     case kCommandTwoWayChanged:

@@ -55,6 +55,7 @@ class UI_Panel {
   // Deletes the current worker: it is cancelled and waited for.
   void StopWorker();
   void InstallHandlers();
+  ControlRef RefreshButton() const;
   void RemoveHandlers();
   static void StatusAreaDrawProc(ControlRef control, ControlPartCode part);
 

@@ -44,7 +44,7 @@ class PaneTest : public TrayscopeTest {
   }
 
   ControlRef Control(OSType signature, SInt32 id) const { return Find(dialog.window, signature, id); }
-  ControlRef Refresh() const { return Control(FourCC("cUpd"), 1000); }
+  ControlRef Refresh() const { return FindControlIn(Control(FourCC("ResU"), 1000), FourCC("cUpd"), 1000); }
   UI_PrinterInfo* Info() const { return pane->GetPrinterInfo(); }
   bool RefreshEnabled() const { return IsControlEnabled(Refresh()); }
   // The current refresh has ended and its completion was handled.
@@ -92,6 +92,39 @@ TEST_F(PaneTest, ShowWithAStoredAddressQueriesAtOnceAndDrawsOnCompletion) {
   EXPECT_TRUE(SameColor(Pixel(dialog.window, L + 80, B0 + 2 * 22), Classic(redColor)));  // tray 3 empty
   Rect toner = Bounds(Control(FourCC("TonR"), 1000));
   EXPECT_TRUE(SameColor(Pixel(dialog.window, toner.left + 2, toner.bottom - 30), RGBColor{0, 0, 0}));  // a frame
+}
+
+TEST_F(PaneTest, ControlsOfAnotherPaneWithTheSameIDsAreLeftAlone) {
+  // Another plug-in's pane in the same window, found first by ID.
+  Rect r{50, 30, 70, 100};
+  ControlRef otherRefresh = nullptr, otherArrows = nullptr, otherLabel = nullptr;
+  ASSERT_EQ(CreatePushButtonControl(dialog.window, &r, CFSTR("Other"), &otherRefresh), noErr);
+  ASSERT_EQ(CreateUserPaneControl(dialog.window, &r, kControlSupportsEmbedding, &otherArrows), noErr);
+  ASSERT_EQ(CreateStaticTextControl(dialog.window, &r, CFSTR("theirs"), nullptr, &otherLabel), noErr);
+  const ControlID ids[] = {{FourCC("cUpd"), 1000}, {FourCC("arro"), 1}, {0, 130}};
+  ControlRef others[] = {otherRefresh, otherArrows, otherLabel};
+  for (int i = 0; i < 3; ++i) {
+    SetControlID(others[i], &ids[i]);
+    EmbedControl(others[i], dialog.pane);
+  }
+  Serve(LoadSample("vyrel-status-server.plist"));
+  MakePane("127.0.0.1");
+  pane->Show();
+  EXPECT_TRUE(IsControlEnabled(otherRefresh));
+  ASSERT_TRUE(PumpUntil([&] { return pane->GetWorker()->IsFinished(); }));
+  ScriptedInput::Pump();
+  EXPECT_EQ(Info()->TrayCount(), 10);
+  EXPECT_EQ(StaticText(otherLabel), "theirs");
+  UInt16 inOther = 1;
+  CountSubControls(otherArrows, &inOther);
+  EXPECT_EQ(inOther, 0);
+  ControlRef arrows = pane->GetProgressHandler()->GetArrows()->getArrowsControl();
+  ControlRef holder = nullptr;
+  GetSuperControl(arrows, &holder);
+  EXPECT_NE(holder, otherArrows);
+  ControlID holderID{0, 0};
+  GetControlID(holder, &holderID);
+  EXPECT_EQ(holderID.signature, FourCC("arro"));
 }
 
 TEST_F(PaneTest, ShowWithoutAnAddressRunsNoQueryAndShowsNoIcon) {

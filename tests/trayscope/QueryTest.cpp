@@ -126,20 +126,29 @@ TEST_F(QueryTest, AWorkerCancelledBeforeItStartsPostsOnlyItsCompletion) {
   EXPECT_EQ(server->AcceptedConnections(), 0);
 }
 
-TEST_F(QueryTest, ProgressEventsOfOtherCommandsAreLeftToOtherHandlers) {
-  HICommand command{};
-  command.attributes = kProgressStartEvent;
-  command.commandID = FourCC("othr");
-  EventRef event = nullptr;
-  ASSERT_EQ(CreateEvent(nullptr, kPrinterInfoEventClass, kPrinterInfoEventKind, 0, 0, &event), noErr);
-  SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
-  EXPECT_EQ(PrinterInfoProgressHandler::PrinterInfoProgressEventHandler(nullptr, event, handler.get()),
-            eventNotHandledErr);
-  command.commandID = kPrinterInfoProgressCommand;
-  SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
-  EXPECT_EQ(PrinterInfoProgressHandler::PrinterInfoProgressEventHandler(nullptr, event, handler.get()), noErr);
-  EXPECT_TRUE(IsControlVisible(handler->GetArrows()->getArrowsControl()));
-  ReleaseEvent(event);
+TEST_F(QueryTest, ProgressEventsOfOtherCommandsOrOtherPostersAreLeftToOtherHandlers) {
+  struct Case {
+    UInt32 command;
+    std::optional<UInt32> owner;
+    OSStatus result;
+  };
+  // Another plug-in's progress comes to the same window, without this handler's tag.
+  const Case cases[] = {{FourCC("othr"), handler->OwnerTag(), eventNotHandledErr},
+                        {kPrinterInfoProgressCommand, std::nullopt, eventNotHandledErr},
+                        {kPrinterInfoProgressCommand, handler->OwnerTag() + 1, eventNotHandledErr},
+                        {kPrinterInfoProgressCommand, handler->OwnerTag(), noErr}};
+  for (const Case& c : cases) {
+    HICommand command{};
+    command.attributes = kProgressStartEvent;
+    command.commandID = c.command;
+    EventRef event = nullptr;
+    ASSERT_EQ(CreateEvent(nullptr, kPrinterInfoEventClass, kPrinterInfoEventKind, 0, 0, &event), noErr);
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+    if (c.owner) SetEventParameter(event, kParamProgressOwner, typeUInt32, sizeof *c.owner, &*c.owner);
+    EXPECT_EQ(PrinterInfoProgressHandler::PrinterInfoProgressEventHandler(nullptr, event, handler.get()), c.result);
+    EXPECT_EQ(IsControlVisible(handler->GetArrows()->getArrowsControl()), c.result == noErr);
+    ReleaseEvent(event);
+  }
 }
 
 }  // namespace
