@@ -26,7 +26,7 @@ const char* HuemasterBooleanItem::getFeatureDisplayName() { return mControl ? mC
 
 const char* HuemasterBooleanItem::getFeatureKeyword() { return mControl ? mControl->Keyword() : nullptr; }
 
-void HuemasterBooleanItem::setValue(uint32_t value) {
+void HuemasterBooleanItem::setValue(unsigned long value) {
   if (mControl) mControl->SetValue(value != 0);
 }
 
@@ -40,13 +40,13 @@ const char* HuemasterBooleanItem::getNextItem() { return mControl ? mControl->Tr
 
 PPDXControl* HuemasterBooleanItem::getPPDXControl() { return mControl; }
 
-const char* HuemasterBooleanItem::getFirstKeyword(char* keywordOut, char* nameOut, size_t size) {
+const char* HuemasterBooleanItem::getFirstKeyword(char* keywordOut, char* nameOut) {
   const char* keyword = mControl ? mControl->Keyword() : nullptr;
-  if (keywordOut) CopyBounded(keywordOut, size, keyword);
+  if (keywordOut) CopyBounded(keywordOut, kHuemasterTextSize, keyword);
   return keyword;
 }
 
-const char* HuemasterBooleanItem::getNextKeyword(char* keywordOut, char* nameOut, size_t size) { return nullptr; }
+const char* HuemasterBooleanItem::getNextKeyword(char* keywordOut, char* nameOut) { return nullptr; }
 
 const char* HuemasterBooleanItem::getNthItemName(int n) {
   if (!mControl) return nullptr;

@@ -22,14 +22,14 @@ class HuemasterBooleanItem : public HuemasterItem {
   const char* getFeatureDisplayName() override;
   const char* getFeatureKeyword() override;
   // On for any non-zero value.
-  void setValue(uint32_t value) override;
+  void setValue(unsigned long value) override;
   int getFeaturePostScript(unsigned char* buffer, int size) override;
   // The off text, then the on text.
   const char* getFirstItem() override;
   const char* getNextItem() override;
   PPDXControl* getPPDXControl() override;
-  const char* getFirstKeyword(char* keywordOut, char* nameOut, size_t size = kHuemasterTextSize) override;
-  const char* getNextKeyword(char* keywordOut, char* nameOut, size_t size = kHuemasterTextSize) override;
+  const char* getFirstKeyword(char* keywordOut, char* nameOut) override;
+  const char* getNextKeyword(char* keywordOut, char* nameOut) override;
   // From 0 here: 0 the off text, 1 the on text, null otherwise.
   const char* getNthItemName(int n) override;
   int itemCount() override;

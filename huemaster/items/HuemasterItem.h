@@ -29,7 +29,7 @@ class HuemasterItem : public LinkElement_Dual {
   virtual uint32_t setDefaultValue() = 0;
   virtual const char* getFeatureDisplayName() = 0;
   virtual const char* getFeatureKeyword() = 0;
-  virtual void setValue(uint32_t value) = 0;
+  virtual void setValue(unsigned long value) = 0;
   // Two passes: without a buffer the negated byte count; with one the count,
   // the buffer filled only when it holds the whole code (no terminating zero).
   virtual int getFeaturePostScript(unsigned char* buffer, int size) = 0;
@@ -38,9 +38,10 @@ class HuemasterItem : public LinkElement_Dual {
   virtual const char* getNextItem() = 0;
   virtual PPDXControl* getPPDXControl() = 0;
   // Choice keywords, first and next; the keyword and name are also copied
-  // (cut to `size` bytes with the terminating zero) into the outputs given.
-  virtual const char* getFirstKeyword(char* keywordOut, char* nameOut, size_t size = kHuemasterTextSize) = 0;
-  virtual const char* getNextKeyword(char* keywordOut, char* nameOut, size_t size = kHuemasterTextSize) = 0;
+  // into the outputs given, each of kHuemasterTextSize bytes (cut there, at a
+  // whole character, with the terminating zero).
+  virtual const char* getFirstKeyword(char* keywordOut, char* nameOut) = 0;
+  virtual const char* getNextKeyword(char* keywordOut, char* nameOut) = 0;
   // Display name and current choice name, into buffers of `size` bytes
   // each; false, with nothing written, when either is missing.
   virtual bool getFeatureSummaryInfo(char* name, char* value, bool& enabled, size_t size = kHuemasterTextSize);

@@ -27,7 +27,7 @@ const char* HuemasterPPDItem::getFeatureDisplayName() { return mPopup ? mPopup->
 
 const char* HuemasterPPDItem::getFeatureKeyword() { return mPopup ? mPopup->Keyword() : nullptr; }
 
-void HuemasterPPDItem::setValue(uint32_t value) {
+void HuemasterPPDItem::setValue(unsigned long value) {
   if (mPopup) mPopup->SetValue(static_cast<long>(value));
 }
 
@@ -48,21 +48,21 @@ const char* HuemasterPPDItem::getNextItem() {
 PPDXControl* HuemasterPPDItem::getPPDXControl() { return mPopup; }
 
 namespace {
-const char* CopyChoice(_PopupItem* item, char* keywordOut, char* nameOut, size_t size) {
+const char* CopyChoice(_PopupItem* item, char* keywordOut, char* nameOut) {
   if (!item) return nullptr;
   const char* keyword = item->mKeyword ? static_cast<const char*>(*item->mKeyword) : nullptr;
-  if (nameOut) CopyBounded(nameOut, size, item->displayName());
-  if (keywordOut) CopyBounded(keywordOut, size, keyword);
+  if (nameOut) CopyBounded(nameOut, kHuemasterTextSize, item->displayName());
+  if (keywordOut) CopyBounded(keywordOut, kHuemasterTextSize, keyword);
   return keyword;
 }
 }  // namespace
 
-const char* HuemasterPPDItem::getFirstKeyword(char* keywordOut, char* nameOut, size_t size) {
-  return CopyChoice(mPopup ? mPopup->FirstItem() : nullptr, keywordOut, nameOut, size);
+const char* HuemasterPPDItem::getFirstKeyword(char* keywordOut, char* nameOut) {
+  return CopyChoice(mPopup ? mPopup->FirstItem() : nullptr, keywordOut, nameOut);
 }
 
-const char* HuemasterPPDItem::getNextKeyword(char* keywordOut, char* nameOut, size_t size) {
-  return CopyChoice(mPopup ? mPopup->NextItem() : nullptr, keywordOut, nameOut, size);
+const char* HuemasterPPDItem::getNextKeyword(char* keywordOut, char* nameOut) {
+  return CopyChoice(mPopup ? mPopup->NextItem() : nullptr, keywordOut, nameOut);
 }
 
 int HuemasterPPDItem::itemCount() { return mPopup ? static_cast<int>(mPopup->ItemCount()) : 0; }

@@ -21,13 +21,13 @@ class HuemasterPPDItem : public HuemasterItem {
   const char* getFeatureDisplayName() override;
   const char* getFeatureKeyword() override;
   // An out-of-range position deselects every choice.
-  void setValue(uint32_t value) override;
+  void setValue(unsigned long value) override;
   int getFeaturePostScript(unsigned char* buffer, int size) override;
   const char* getFirstItem() override;
   const char* getNextItem() override;
   PPDXControl* getPPDXControl() override;
-  const char* getFirstKeyword(char* keywordOut, char* nameOut, size_t size = kHuemasterTextSize) override;
-  const char* getNextKeyword(char* keywordOut, char* nameOut, size_t size = kHuemasterTextSize) override;
+  const char* getFirstKeyword(char* keywordOut, char* nameOut) override;
+  const char* getNextKeyword(char* keywordOut, char* nameOut) override;
   int itemCount() override;
 
   PPDXPopupControl* getPopupControl() const { return mPopup; }

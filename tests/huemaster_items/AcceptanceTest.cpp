@@ -171,3 +171,71 @@ TEST_F(AcceptanceServerTest, AnUpdateWhoseReadFailsKeepsThePopupsTheChoicesAndTh
     EXPECT_EQ("sRGB to Glossy Paper", Text(list->RGBDeviceLinkExists(source, output))) << c.what;
   }
 }
+
+namespace {
+// An item kind of the caller's own, written against the items' interface:
+// its choices are (keyword, name) pairs.
+class ListedItem : public HuemasterItem {
+ public:
+  ListedItem(std::vector<std::pair<std::string, std::string>> choices, const char* display)
+      : mChoices(std::move(choices)), mDisplay(display) {}
+
+  uint32_t getValue() override { return static_cast<uint32_t>(mValue); }
+  uint32_t getDefaultValue() override { return 1; }
+  uint32_t setDefaultValue() override { return static_cast<uint32_t>(mValue = 1); }
+  const char* getFeatureDisplayName() override { return mDisplay; }
+  const char* getFeatureKeyword() override { return "*QDRGBSep"; }
+  void setValue(unsigned long value) override { mValue = value; }
+  int getFeaturePostScript(unsigned char*, int) override { return 0; }
+  const char* getFirstItem() override { return At(mCursor = 0).second; }
+  const char* getNextItem() override { return At(++mCursor).second; }
+  PPDXControl* getPPDXControl() override { return nullptr; }
+  const char* getFirstKeyword(char*, char*) override { return At(mCursor = 0).first; }
+  const char* getNextKeyword(char*, char*) override { return At(++mCursor).first; }
+
+ private:
+  std::pair<const char*, const char*> At(size_t i) const {
+    if (i >= mChoices.size()) return {nullptr, nullptr};
+    return {mChoices[i].first.c_str(), mChoices[i].second.c_str()};
+  }
+  std::vector<std::pair<std::string, std::string>> mChoices;
+  const char* mDisplay;
+  unsigned long mValue = 0;
+  size_t mCursor = 0;
+};
+}  // namespace
+
+TEST(AcceptanceItemTest, TheBaseWalksServeAnItemKindWrittenToTheInterface) {
+  ListedItem item({{"A", "Alpha"}, {"B", "Beta"}, {"C", "Gamma"}}, "Separation");
+  HuemasterItem& base = item;
+  base.setValue(2ul);
+  EXPECT_STREQ("B", base.getValueKeyword());
+  EXPECT_STREQ("Beta", base.getValueItemName(nullptr));
+  struct Case {
+    int n;
+    const char* name;
+    const char* keyword;
+  };
+  for (const Case& c : {Case{1, "Alpha", "A"}, Case{3, "Gamma", "C"}, Case{4, nullptr, nullptr}, Case{0, nullptr, nullptr}}) {
+    EXPECT_EQ(Str(c.name), Str(base.getNthItemName(c.n))) << c.n;
+    EXPECT_EQ(Str(c.keyword), Str(base.getNthKeyword(c.n))) << c.n;
+  }
+  EXPECT_EQ(3u, base.getValueByKeyword("C"));
+  EXPECT_EQ(0u, base.getValueByKeyword("c"));
+  EXPECT_EQ(0u, base.getValueByKeyword(nullptr));
+
+  char name[kHuemasterTextSize], value[kHuemasterTextSize];
+  bool enabled = false;
+  ASSERT_TRUE(base.getFeatureSummaryInfo(name, value, enabled));
+  EXPECT_STREQ("Separation", name);
+  EXPECT_STREQ("Beta", value);
+  EXPECT_TRUE(enabled);
+
+  // Without a display name there is no summary line, and nothing is handed out.
+  ListedItem unnamed({{"A", "Alpha"}}, nullptr);
+  unnamed.setValue(1ul);
+  CFStringRef n = nullptr, v = nullptr;
+  EXPECT_FALSE(unnamed.getFeatureSummaryInfo(n, v, enabled));
+  EXPECT_EQ(nullptr, n);
+  EXPECT_EQ(nullptr, v);
+}
