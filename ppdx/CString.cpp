@@ -29,7 +29,19 @@ CString::CString(const char* text) : mBuffer(nullptr), mLength(0) { SetBuffer(te
 
 CString::CString(const CString& other) : mBuffer(nullptr), mLength(0) { SetBuffer(other.mBuffer); }
 
-CString::~CString() { free(mBuffer); }
+CString::~CString() { FreeBuffer(); }
+
+void CString::FreeBuffer() {
+  if (mBuffer != mShort) free(mBuffer);
+  mBuffer = nullptr;
+  mLength = 0;
+}
+
+void CString::Adopt(char* grown, size_t n) {
+  FreeBuffer();
+  mBuffer = grown;
+  mLength = static_cast<uint32_t>(n);
+}
 
 CString& CString::operator=(const char* text) {
   SetBuffer(text);
@@ -43,18 +55,28 @@ CString& CString::operator=(const CString& other) {
 
 void CString::SetBuffer(const char* text) {
   if (text == mBuffer) return;
-  // The text may point into our own buffer (a tail of it): copy before the
-  // old buffer goes.
-  char* copy = nullptr;
-  size_t n = 0;
-  if (text) {
-    n = strlen(text);
-    copy = static_cast<char*>(malloc(n + 1));
-    if (copy) memcpy(copy, text, n + 1);
+  if (!text) {
+    FreeBuffer();
+    return;
   }
-  free(mBuffer);
-  mBuffer = copy;
-  mLength = copy ? static_cast<uint32_t>(n) : 0;
+  const size_t n = strlen(text);
+  if (n < sizeof mShort) {
+    // The text may be a tail of our own buffer: moved, not copied, when
+    // that is the short one; the old long buffer goes only afterwards.
+    char* old = mBuffer != mShort ? mBuffer : nullptr;
+    memmove(mShort, text, n + 1);
+    free(old);
+    mBuffer = mShort;
+    mLength = static_cast<uint32_t>(n);
+    return;
+  }
+  // Copied before the old buffer goes, which the text may point into.
+  char* copy = static_cast<char*>(malloc(n + 1));
+  if (copy) memcpy(copy, text, n + 1);
+  if (copy)
+    Adopt(copy, n);
+  else
+    FreeBuffer();
 }
 
 CString& CString::operator+(const char* text) {
@@ -67,9 +89,7 @@ CString& CString::operator+(const char* text) {
   if (old) memcpy(grown, mBuffer, old);
   memcpy(grown + old, text, add);
   grown[n] = '\0';
-  free(mBuffer);
-  mBuffer = grown;
-  mLength = static_cast<uint32_t>(n);
+  Adopt(grown, n);
   return *this;
 }
 
@@ -109,9 +129,7 @@ void CString::Insert(char* at, char* text) {
   memcpy(grown, mBuffer, pos);
   memcpy(grown + pos, text, add);
   memcpy(grown + pos + add, mBuffer + pos, mLength - pos + 1);
-  free(mBuffer);
-  mBuffer = grown;
-  mLength = static_cast<uint32_t>(n);
+  Adopt(grown, n);
 }
 
 void CString::Replace(const CString& find, const CString& with) {

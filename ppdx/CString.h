@@ -8,8 +8,9 @@
 
 #include <CoreFoundation.h>
 
-// A NUL-terminated byte string held in a malloc'ed buffer, or no buffer at
-// all. The bytes are in whatever encoding the producer used.
+// A NUL-terminated byte string held in a buffer of its own (inside the
+// object for short texts, malloc'ed for longer ones), or no buffer at all.
+// The bytes are in whatever encoding the producer used.
 class CString {
  public:
   CString();
@@ -42,9 +43,14 @@ class CString {
 
  private:
   void SetBuffer(const char* text);
+  // Takes `grown` (malloc'ed, `n` bytes and the NUL) as the new buffer.
+  void Adopt(char* grown, size_t n);
+  void FreeBuffer();
 
   char* mBuffer;
   uint32_t mLength;
+  // Keywords, option names and flag words mostly fit here: no allocation.
+  char mShort[24];
 };
 
 // Length-byte (Str255) and number helpers. The caller owns every buffer.

@@ -49,19 +49,24 @@ size_t PPDStream::TakeToken(char* out, size_t max, const uint64_t delimiters[4])
   const char* const stop = mEnd;
   size_t n = 0;
   for (;;) {
-    if (n == max) {
-      if (max) mStatus = kGood;
-      break;
+    const size_t left = size_t(stop - p), room = max - n;
+    const char* const limit = p + (left < room ? left : room);
+    const char* const from = p;
+    while (p != limit && !in(stops, static_cast<unsigned char>(*p))) ++p;
+    if (p != from) {
+      std::memcpy(out + n, from, size_t(p - from));
+      n += size_t(p - from);
     }
-    if (p == stop) {
-      mStatus = kEndOfFile;
+    if (p == limit) {
+      // A full token before the end of the range, or the end of the range.
+      if (n == max) {
+        if (max) mStatus = kGood;
+      } else {
+        mStatus = kEndOfFile;
+      }
       break;
     }
     const unsigned char c = static_cast<unsigned char>(*p++);
-    if (!in(stops, c)) {
-      out[n++] = char(c);
-      continue;
-    }
     mStatus = kGood;
     if (c == '\n') {
       if (n > 0 && out[n - 1] == '\r') --n;

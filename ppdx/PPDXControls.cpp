@@ -42,6 +42,25 @@ PPDXControls::~PPDXControls() = default;
 void PPDXControls::Add(PPDXControl* control) {
   if (!control) return;
   mAll.PushBack(control);
+  // The kind the control names is tried first: a cast that succeeds is
+  // cheap, the failing ones of the chain below are not.
+  switch (control->Type()) {
+    case kJobNoteType:
+      if (dynamic_cast<PPDXJobNote*>(control)) return AddToKind(control, mJobNotes, mJobNoteCounts);
+      break;
+    case kBooleanType:
+      if (dynamic_cast<PPDXBooleanControl*>(control)) return AddToKind(control, mBooleans, mBooleanCounts);
+      break;
+    case kPopupType:
+      if (dynamic_cast<PPDXPopupControl*>(control)) return AddToKind(control, mPopups, mPopupCounts);
+      break;
+    case kRangeType:
+      if (dynamic_cast<PPDXRangeControl*>(control)) return AddToKind(control, mRanges, mRangeCounts);
+      break;
+    case kSpecialOptionType:
+      if (dynamic_cast<PPDXSpecialOption*>(control)) return AddToKind(control, mSpecialOptions, mSpecialOptionCounts);
+      break;
+  }
   // The floating-point range is a variant that the kind lists do not carry;
   // it is reached through the all list only.
   if (dynamic_cast<PPDXFloatRangeControl*>(control)) return;
@@ -61,6 +80,11 @@ void PPDXControls::Add(PPDXControl* control) {
     mSpecialOptions.PushBack(control);
     Increment(control, mSpecialOptionCounts);
   }
+}
+
+void PPDXControls::AddToKind(PPDXControl* control, PointerList& list, CountArray& counts) {
+  list.PushBack(control);
+  Increment(control, counts);
 }
 
 void PPDXControls::Increment(PPDXControl* control, CountArray& counts) {

@@ -117,6 +117,7 @@ class PPDXControls {
   const PointerList& AllControls() const { return mAll; }
 
  private:
+  static void AddToKind(PPDXControl* control, PointerList& list, CountArray& counts);
   PPDXControl* Filtered(PointerListItr& cursor, PointerList& list, CNTL_TYPE& type);
   static const void* Unfiltered(PointerListItr& cursor, PointerList& list);
   static bool Matches(const PPDXControl* control, const char* text, bool exact);

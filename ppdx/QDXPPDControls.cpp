@@ -195,13 +195,35 @@ struct OptionToken {
   bool hasTranslation;
 };
 
-bool ReadOptionToken(PPDX& doc, const char* token, OptionToken& out) {
-  PPDStream ts(token, static_cast<long>(std::strlen(token)));
-  char first[kTokenSize];
-  if (!doc.NextToken(ts, first, " \t:", true) || first[0] == '\0') return false;
-  if (!doc.NextToken(ts, out.option, "/:", true) || out.option[0] == '\0') return false;
-  out.hasTranslation = doc.NextToken(ts, out.translation, ":", true);
-  if (!out.hasTranslation) out.translation[0] = '\0';
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The trimmed text of [begin, end) into `out` (which holds kTokenSize bytes).
+void CopyTrimmed(const char* begin, const char* end, char* out) {
+  while (begin < end && IsBlank(*begin)) ++begin;
+  while (end > begin && IsBlank(end[-1])) --end;
+  std::memcpy(out, begin, size_t(end - begin));
+  out[end - begin] = '\0';
+}
+
+// The token is split as the tokenizer would split it: the key up to the
+// first blank, the option up to a slash, the translation after it. A token
+// of a block line holds no colon, line end or NUL, and is trimmed already.
+bool ReadOptionToken(PPDX&, const char* token, OptionToken& out) {
+  const char* end = token + std::strlen(token);
+  const char* p = token;
+  while (p < end && !IsBlank(*p)) ++p;
+  if (p == token) return false;  // no key
+  if (p == end) return false;    // nothing after it
+  const char* option = p + 1;
+  if (option == end) return false;
+  const char* slash = static_cast<const char*>(std::memchr(option, '/', size_t(end - option)));
+  const char* optionEnd = slash ? slash : end;
+  if (optionEnd == option) return false;
+  CopyTrimmed(option, optionEnd, out.option);
+  if (out.option[0] == '\0') return false;
+  const char* translation = slash ? slash + 1 : end;
+  out.hasTranslation = translation < end;
+  CopyTrimmed(translation, end, out.translation);
   return true;
 }
 

@@ -172,6 +172,68 @@ TEST(DocumentBaseTest, Tokens) {
   EXPECT_EQ(std::strlen(out), 45u);
 }
 
+// The tokenizer takes runs of bytes at a time; reading a character at a
+// time, as the stream's GetChar and PeekChar give them, is the yardstick.
+// Random text dense in delimiters, blanks, CR, LF and NUL, cut with every
+// delimiter set the parser uses, must give the same tokens, results, stream
+// states and positions.
+bool TokenOneByOne(PPDStream& s, char* out, const char* delimiters, bool strip) {
+  size_t n = 0;
+  char c;
+  while (n < 255 && s.GetChar(c)) {
+    bool delimiter = delimiters && *delimiters && std::strchr(delimiters, c) != nullptr;
+    if (c == '\n') {
+      if (n > 0 && out[n - 1] == '\r') --n;
+      break;
+    }
+    if (delimiter) break;
+    if (c == '\r' && s.PeekChar() != '\n') break;
+    out[n++] = c;
+  }
+  out[n] = '\0';
+  if (strip) {
+    PPDX::StripTrailingWhiteSpace(out);
+    PPDX::StripLeadingWhiteSpace(out);
+  }
+  return n > 0;
+}
+
+TEST(DocumentBaseTest, TokensAgreeWithCharacterByCharacterReading) {
+  TestDocument doc;
+  const char* const sets[] = {nullptr, "", "\n\r", " \t:", "/:", ":", "|:\"", ";(;)", " \t", "\r"};
+  const char alphabet[] = {' ', '\t', ':', '/', '|', '"', ';', '(', ')', '\r', '\n', '\0', 'a', 'b', '\xFF'};
+  uint32_t seed = 20261219;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const size_t size = next() % 600;
+    while (text.size() < size) {
+      if (next() % 8 == 0)
+        text += std::string(next() % 300, 'k');
+      else
+        text += alphabet[next() % sizeof alphabet];
+    }
+    const char* delimiters = sets[next() % (sizeof sets / sizeof sets[0])];
+    const bool strip = next() % 2;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    PPDStream fast(text.data(), long(text.size()));
+    PPDStream slow(text.data(), long(text.size()));
+    for (int guard = 0; guard < 2000 && !slow.AtEnd(); ++guard) {
+      char a[256], b[256];
+      const bool okFast = doc.NextToken(fast, a, delimiters, strip);
+      const bool okSlow = TokenOneByOne(slow, b, delimiters, strip);
+      ASSERT_EQ(okFast, okSlow);
+      ASSERT_EQ(std::string(a), std::string(b));
+      ASSERT_EQ(fast.Status(), slow.Status());
+      ASSERT_EQ(fast.PeekChar(), slow.PeekChar());
+      ASSERT_EQ(fast.AtEnd(), slow.AtEnd());
+    }
+  }
+}
+
 TEST(DocumentBaseTest, QuotedAndPostScriptStringsOnOneLine) {
   TestDocument doc;  // no line source: nothing continues
   const struct {
