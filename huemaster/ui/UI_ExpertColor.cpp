@@ -57,6 +57,18 @@ UI_ExpertColor::UI_ExpertColor(WindowRef parent, UI_HuemasterControls* paneContr
   initializeUI();
 }
 
+UI_ExpertColor::UI_ExpertColor(ExpertColorFeatures* ecFeatures, WindowRef parent) : UI_HuemasterDialogBase(parent) {
+  sCurrentSheet = this;
+  initializeUI();
+  setExpertColorFeatures(ecFeatures);
+}
+
+UI_ExpertColor::UI_ExpertColor(HuemasterItemList* list, WindowRef parent) : UI_HuemasterDialogBase(parent) {
+  sCurrentSheet = this;
+  initializeUI();
+  setExpertColorItemsList(list);
+}
+
 UI_ExpertColor::~UI_ExpertColor() {
   removeEventHandler();
   delete mCustomRGB;
@@ -432,6 +444,33 @@ bool UI_ExpertColor::ShowCustomRGBDialog() {
   mCustomRGB->show();
   if (mCustomRGB->getResult() != 1) return false;
   mChanged = true;
+  return true;
+}
+
+int UI_ExpertColor::refreshHuemasterUI() {
+  delete mCustomRGB;
+  mCustomRGB = nullptr;
+  return initializeUI();
+}
+
+OSType UI_ExpertColor::showHuemasterError(uint32_t code) {
+  return HuemasterErrors::ReportHuemasterError(code, mParentWindow);
+}
+
+bool UI_ExpertColor::setValuesFromItemList() { return mPPDItemsList && mPPDItemsList->setToDefaults(); }
+
+bool UI_ExpertColor::setUIControl(int row, long value) {
+  HuemasterItem* item = rowItem(row);
+  if (!item) return false;
+  setUIControlToValue(item, value, false);
+  return true;
+}
+
+bool UI_ExpertColor::setUIControlByKeyword(int row, const char* keyword) {
+  HuemasterItem* item = rowItem(row);
+  int position = findItemKeyword(item, keyword, nullptr);
+  if (!position) return false;
+  setUIControlToValue(item, position, false);
   return true;
 }
 

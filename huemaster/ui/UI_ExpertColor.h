@@ -30,6 +30,9 @@ inline constexpr int kDiagramPaneCount = 26;
 class UI_ExpertColor : public UI_HuemasterDialogBase {
  public:
   UI_ExpertColor(WindowRef parent, UI_HuemasterControls* paneControls);
+  // With the list at once (the loader's, or a list of the caller's).
+  UI_ExpertColor(ExpertColorFeatures* ecFeatures, WindowRef parent);
+  UI_ExpertColor(HuemasterItemList* list, WindowRef parent);
   ~UI_ExpertColor() override;
 
   // Keeps the loader and hands over its expert list; the list's error code
@@ -42,6 +45,14 @@ class UI_ExpertColor : public UI_HuemasterDialogBase {
   void onRevert() { setExpertColorDefaults(); }
   bool handleHuemasterError(unsigned long code);
   bool ShowCustomRGBDialog();
+  // Drops the custom RGB sheet and makes the window again.
+  int refreshHuemasterUI();
+  // The one-line error alert on the parent window.
+  OSType showHuemasterError(uint32_t code);
+  bool setValuesFromItemList();
+  // A row's item set to a choice position, or to the choice of a keyword; shown and the rules run.
+  bool setUIControl(int row, long value);
+  bool setUIControlByKeyword(int row, const char* keyword);
 
   void show() override;
   void onOK() override;

@@ -164,3 +164,20 @@ TEST_F(ExpertSheet, APrinterMarkedCTPOpensItsOwnWindow) {
   EXPECT_EQ(Text(title), "Expert Color");
   if (title) CFRelease(title);
 }
+
+TEST_F(ExpertSheet, RowsSetByPositionOrKeywordRunTheRulesAsAPickWould) {
+  Build();
+  ShowPane();
+  // A sheet of its own over the same list, without a window.
+  UI_ExpertColor own(data->GetExpertColorFeaturesList(), window);
+  EXPECT_TRUE(own.featuresSet());
+  EXPECT_TRUE(own.setUIControlByKeyword(kPureBlackRow, "blackrichon"));
+  EXPECT_EQ(Choice(kPureBlackRow), "BLACKRICHON");
+  EXPECT_EQ(Choice(kBlkOvpCtrlRow), "OFF");  // the rule ran
+  EXPECT_TRUE(own.setUIControl(kSimulationRow, Position(kSimulationRow, "SWOP")));
+  EXPECT_EQ(Choice(kSimulationRow), "SWOP");
+  EXPECT_FALSE(own.setUIControlByKeyword(kSimulationRow, "NOSUCH"));
+  EXPECT_FALSE(own.setUIControl(kRGBOtherPhosRow + 100, 1));
+  EXPECT_TRUE(own.setValuesFromItemList());
+  EXPECT_EQ(Choice(kSimulationRow), "QDSimulationDEF");
+}
