@@ -90,9 +90,9 @@ const char* HuemasterBIDIItemList::Keyword(const char* keyword) {
   return mKeyword.c_str();
 }
 
-void HuemasterBIDIItemList::setHuemasterErr(uint32_t code) {
+void HuemasterBIDIItemList::setHuemasterErr(unsigned long code) {
   if (code == 0) return;
-  mHuemasterErr = code;
+  mHuemasterErr = static_cast<uint32_t>(code);
   reportError(code, 0, nullptr);
 }
 

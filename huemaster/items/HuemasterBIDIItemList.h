@@ -31,7 +31,7 @@ class HuemasterBIDIItemList : public HuemasterPPDItemList {
   const char* Keyword(const char* keyword) override;
   bool initialize() override;
   // A non-zero code is stored and reported to the handler; 0 is ignored.
-  void setHuemasterErr(uint32_t code) override;
+  void setHuemasterErr(unsigned long code) override;
 
   // Replaces the address and answers setLodestarServerName().
   uint32_t setServerName(const char* server);

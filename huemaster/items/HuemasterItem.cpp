@@ -57,9 +57,9 @@ const char* HuemasterItem::getNthKeyword(int n) {
 
 const char* HuemasterItem::getValueKeyword() { return getNthKeyword(static_cast<int>(getValue())); }
 
-uint32_t HuemasterItem::getValueByKeyword(const char* keyword) {
+unsigned long HuemasterItem::getValueByKeyword(const char* keyword) {
   if (!keyword) return 0;
-  uint32_t position = 1;
+  unsigned long position = 1;
   for (const char* k = getFirstKeyword(nullptr, nullptr); k; k = getNextKeyword(nullptr, nullptr), ++position)
     if (std::strcmp(k, keyword) == 0) return position;
   return 0;

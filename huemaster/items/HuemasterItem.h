@@ -52,7 +52,7 @@ class HuemasterItem : public LinkElement_Dual {
   // Keyword of the current choice, null when there is none.
   virtual const char* getValueKeyword();
   // Position of the choice with that keyword (byte for byte), 0 when none.
-  virtual uint32_t getValueByKeyword(const char* keyword);
+  virtual unsigned long getValueByKeyword(const char* keyword);
   // New string (application text encoding) or null.
   virtual CFStringRef getValueKeywordCFString();
   virtual const char* getNthKeyword(int n);

@@ -35,7 +35,7 @@ class HuemasterPPDItemList : public HuemasterItemList {
   virtual long startProgress(unsigned long code, const char* text);
   virtual long endProgress(unsigned long code, const char* text);
   virtual long reportError(unsigned long error, unsigned long code, const char* text);
-  virtual void setHuemasterErr(uint32_t code) { mHuemasterErr = code; }
+  virtual void setHuemasterErr(unsigned long code) { mHuemasterErr = static_cast<uint32_t>(code); }
 
   // The colour group's controls, or null with the error set (2, 16 or 6).
   PPDXControls* getPPDControlList();
