@@ -49,7 +49,7 @@ ControlRef UI_HuemasterControls::BoundControl(HuemasterItem* item) {
 }
 
 void UI_HuemasterControls::AdjustSubControl(Rect& nib, Rect& pane, ControlRef control, SInt16 dy2) {
-  if (!usable() || !control) return;
+  if (!control) return;
   int dx = std::max(0, ((pane.right - pane.left) - (nib.right - nib.left)) / 2);
   int dy = std::max(0, ((pane.bottom - pane.top) - (nib.bottom - nib.top)) / 2);
   Rect r{0, 0, 0, 0};
@@ -85,7 +85,9 @@ ControlRef UI_HuemasterControls::BindSlot(WindowRef window, HuemasterItem* item,
 }
 
 bool UI_HuemasterControls::MergeEmbedUI(WindowRef nibWindow, ControlRef pane, Rect& bounds) {
-  if (!usable() || !nibWindow || !pane) return false;
+  if (!nibWindow || !pane) return false;
+  // A colour group without pane options places nothing; the pane is still built.
+  if (!usable()) return true;
   Rect nib{0, 0, 0, 0}, paneBounds{0, 0, 0, 0};
   GetWindowBounds(nibWindow, kWindowContentRgn, &nib);
   GetControlBounds(pane, &paneBounds);

@@ -24,7 +24,9 @@ class UI_HuemasterControls {
   UI_HuemasterControls& operator=(const UI_HuemasterControls&) = delete;
 
   // Moves the slot controls of the NIB window into the pane, binds them to
-  // their items and grows `bounds` over each control moved.
+  // their items and grows `bounds` over each control moved. Without pane
+  // options nothing is placed and the answer is still true; false only
+  // without a window or a pane.
   bool MergeEmbedUI(WindowRef nibWindow, ControlRef pane, Rect& bounds);
   // Binds the controls already in the window to the items of a new list.
   void RefreshUIControls(WindowRef window, HuemasterPaneItemList* list);

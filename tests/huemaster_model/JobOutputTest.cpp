@@ -168,3 +168,28 @@ TEST_F(HuemasterJobOutput, AServerItemWithoutAPlainTwinIsSteppedOverAndTheItemsA
   EXPECT_EQ(Popup(*few, "*QDPaperSim")->GetValue(), 1);
   EXPECT_EQ(Popup(*few, "*QDSimSpeed")->GetValue(), 1);
 }
+
+TEST_F(HuemasterJobOutput, AnExpertItemsCodeLongerThanTheLocalBufferIsAddedWhole) {
+  // Each line feed of the server's value is written as a space and escaped in four bytes.
+  const std::string value(250, '\n');
+  ColorServer server(kColorServer, [&](vyrelsim::Description& d) {
+    for (vyrelsim::ColorKeyword& k : d.colorSettings)
+      if (k.keyword == "*QDRGBOverride") {
+        k.values.push_back(value);
+        k.defaultValue = value;
+      }
+  });
+  auto data = Model(ppd.get(), true, "127.0.0.1");
+  std::string escaped;
+  for (size_t i = 0; i < value.size(); ++i) escaped += "\\012";
+  const std::string code = Snippet("*QDRGBOverride", std::string(value.size(), ' ').c_str(), escaped.c_str());
+  ASSERT_GT(code.size(), 1024u);
+  std::vector<Entry> entries = WriteJob(*data, session);
+  long found = 0;
+  for (const Entry& e : entries) found += e == Entry{81, code};
+  EXPECT_EQ(found, 1);
+  // The walk went on after it: the last expert item and the separations code end the file.
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2].second.rfind("%%BeginFeature: *QDSpotColors ", 0), 0u);
+  EXPECT_EQ(entries.back(), (Entry{11, Block(kSeparationsOff)}));
+}

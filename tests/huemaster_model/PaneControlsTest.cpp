@@ -234,3 +234,28 @@ TEST_F(HuemasterPaneControlsEightOptions, TheEighthOptionIsListedButNeitherShown
     EXPECT_EQ(GetControl32BitValue(Find(host, id)), 0);
   }
 }
+
+TEST(HuemasterPaneControlsWithoutOptions, AColourGroupWithoutPaneOptionsPlacesNothingAndLetsThePaneBeBuilt) {
+  auto ppd = LoadPPD("ppd/HueExtrasGray.ppd");  // colour mode and one expert option only
+  HuemasterPaneItemList list(ppd.get());
+  ASSERT_FALSE(list.isValid());
+  UI_HuemasterControls controls(&list);
+  NibWindow nib;
+  WindowRef host = NewWindow(Rect{50, 50, 450, 650});
+  ControlRef pane = nullptr;
+  Rect paneBounds{10, 10, 210, 535};
+  ASSERT_EQ(CreateUserPaneControl(host, &paneBounds, 0, &pane), noErr);
+  Rect placed{10, 10, 10, 10};
+  EXPECT_TRUE(controls.MergeEmbedUI(nib.window, pane, placed));
+  EXPECT_EQ(placed.bottom, 10);
+  EXPECT_EQ(GetControlOwner(Find(nib.window, 103)), nib.window);
+  EXPECT_FALSE(controls.isValid());
+  EXPECT_FALSE(controls.HandleHuemasterControl(Find(nib.window, 103)));
+  // The pane still places its own controls through the centring.
+  ControlRef box = Find(nib.window, 303);
+  Rect nibBounds{0, 0, 150, 500};
+  controls.AdjustSubControl(nibBounds, paneBounds, box);
+  EXPECT_EQ(Bounds(box).left, 260 + 22);
+  EXPECT_EQ(Bounds(box).top, 20 + 35);
+  DisposeWindow(host);
+}
