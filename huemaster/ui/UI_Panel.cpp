@@ -411,6 +411,10 @@ OSStatus UI_Panel::ResetUI(HuemasterData* data) {
   if (!mInstallations.empty())
     if (ControlRef c = FindControl(kSwitchSignature, 10)) Install(c);
   mControls->RefreshUIControls(mWindow, mPaneList);
+  // The boxes are bound only now: grayscale's off-and-disabled state again.
+  int mode = HuemasterData::kColorModeUnknown;
+  mData->GetColorModeValue(mode);
+  if (mode == HuemasterData::kColorModeGrayscale) EnableCheckBoxes(false, true);
   EnableControl(mPane);
   SettingsChanged();
   return noErr;

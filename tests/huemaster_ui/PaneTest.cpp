@@ -180,13 +180,26 @@ TEST_F(Pane, HandlerInstallationsStaySingleAcrossShowHideAndReset) {
   pane->Show();
   Settle();
   EXPECT_EQ(pane->handlerInstallations(), installed);
-  // One click on Standard is handled once: the colour-mode title is set once
-  // and the sheet's defaults ran; a fetch ends enabled.
   EXPECT_TRUE(pane->CanHandle());
   ScriptedInput::Click(window, kRadio, 303);
   ScriptedInput::Pump();
   EXPECT_EQ(ColorModeValue(), 3);
   EXPECT_TRUE(ScriptedInput::Failures().empty());
+
+  // A model that starts in grayscale: its boxes off and disabled once bound.
+  {
+    PrintSettingsTicket settings(session.session);
+    CFMutableStringRef key = CreateClientIdentifier(CFSTR(".ColorMode"));
+    settings.Set(GetBundleID(), key, 3L, false);
+    CFRelease(key);
+  }
+  auto gray = Model(document.get());
+  data.swap(gray);
+  gray.reset();
+  ASSERT_EQ(pane->ResetUI(data.get()), noErr);
+  Settle();
+  EXPECT_EQ(GetControl32BitValue(Find(window, kRadio, 303)), 1);
+  EXPECT_FALSE(IsControlEnabled(CheckBox("Combine Separations")));
 }
 
 TEST_F(Pane, ResetKeepsTheUsersTwoWayStateAndEndsEnabledWhateverTheFetchWasDoing) {
