@@ -427,6 +427,10 @@ bool QDXPPD::HeaderMatchesFile(PPDFile& file) {
   if (header.NextToken(stream, token, " \t:", true)) headerGood = IsHeader(header, stream, token);
   char line[kLineSize];
   while (headerGood && stream.GetLine(line)) {
+    // The keyword begins the line (a blank would end it empty): any other
+    // line is passed over without being tokenized.
+    if (line[0] != '*' || (std::strncmp(line, "*PCFileName", 11) != 0 && std::strncmp(line, "*FileVersion", 12) != 0))
+      continue;
     PPDStream ls(line, static_cast<long>(std::strlen(line)));
     char keyword[kTokenSize];
     if (!header.NextToken(ls, keyword, " \t:", true)) continue;
