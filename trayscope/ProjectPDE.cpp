@@ -1,6 +1,8 @@
 #include "ProjectPDE.h"
 
+#include <memory>
 #include <new>
+#include <type_traits>
 
 #include "BundleIdentity.h"
 #include "JobTicket.h"
@@ -23,24 +25,12 @@ constexpr OSStatus kDeclined = 1;
 constexpr short kSlideStopTop = 60;
 constexpr short kSlideStep = 4;
 
-// Releases a CF object on every way out of a scope.
-class CFHolder {
- public:
-  explicit CFHolder(CFTypeRef object = nullptr) : mObject(object) {}
-  ~CFHolder() {
-    if (mObject) CFRelease(mObject);
-  }
-  CFHolder(const CFHolder&) = delete;
-  CFHolder& operator=(const CFHolder&) = delete;
-  template <class T>
-  T As() const {
-    return static_cast<T>(mObject);
-  }
-  explicit operator bool() const { return mObject != nullptr; }
-
- private:
-  CFTypeRef mObject;
+struct CFReleaser {
+  void operator()(CFTypeRef object) const { CFRelease(object); }
 };
+// A new CF object, released on every way out of a scope.
+template <class T>
+using Owned = std::unique_ptr<std::remove_pointer_t<T>, CFReleaser>;
 
 }  // namespace
 
@@ -51,9 +41,8 @@ ProjectPDE::ProjectPDE() {
   if (mResFile == -1) return;
   mBundle = bundle;
   PDEBundle::InitBundle(bundle);
-  CFHolder nibName(CreateNIBFileName());
-  mLastStatus = nibName ? CreateNibReferenceWithCFBundle(PDEBundle::GetBundle(), nibName.As<CFStringRef>(), &mNib)
-                        : memFullErr;
+  Owned<CFStringRef> nibName(CreateNIBFileName());
+  mLastStatus = nibName ? CreateNibReferenceWithCFBundle(PDEBundle::GetBundle(), nibName.get(), &mNib) : memFullErr;
   if (mLastStatus != noErr) {
     mNib = nullptr;
     return;
@@ -129,22 +118,22 @@ OSStatus ProjectPDE::Initialize(unsigned long* flags, long hostRef, ControlRef p
   if (!info.Ticket() || PMTicketGetItem(info.Ticket(), kPMTopLevel, kPMTopLevel,
                                         CFSTR("com.apple.print.PrinterInfo.PMCompiledPPD"), &compiled) != noErr)
     return fail();
-  CFHolder key(CreatePostscriptDataFileKey());
+  Owned<CFStringRef> key(CreatePostscriptDataFileKey());
   if (!key) return fail();
   PrintSettingsTicket settings(session);
-  QDXJobTicket ticket(&settings, key.As<CFStringRef>());
+  QDXJobTicket ticket(&settings, key.get());
 
   CFURLRef ppdURL = nullptr;
   FSRef ppdFile;
   OSStatus status = GetPPDFile(session, ppdURL, ppdFile);
-  CFHolder ppd(ppdURL);
+  Owned<CFURLRef> ppd(ppdURL);
   if (status != noErr) return fail();
-  CFHolder contents(CreatePDEContentsURL(GetBundleID()));
+  Owned<CFURLRef> contents(CreatePDEContentsURL(GetBundleID()));
   if (!contents) return fail();
-  PrinterListFile list(contents.As<CFURLRef>(), kCFPropertyListImmutable);
+  PrinterListFile list(contents.get(), kCFPropertyListImmutable);
   if (!list.Valid()) return fail();
   // Not one of our printers: the print-settings ticket is left as it is.
-  if (!PPDX::ValidateFileName(ppd.As<CFURLRef>(), list.Get())) return fail();
+  if (!PPDX::ValidateFileName(ppd.get(), list.Get())) return fail();
 
   bool restored = false;
   if (!SetupPPD(restored)) return fail();
@@ -162,14 +151,14 @@ OSStatus ProjectPDE::Sync(PMPrintSession session, bool reinitialize) {
   if (!session) return kDeclined;
   JobTicket job(session);
   if (!job.Valid()) return kDeclined;
-  CFHolder key(CreatePostscriptDataFileKey());
+  Owned<CFStringRef> key(CreatePostscriptDataFileKey());
   if (!key) {
     delete mPPD;
     mPPD = nullptr;
     return noErr;
   }
   PrintSettingsTicket settings(session);
-  QDXJobTicket ticket(&settings, key.As<CFStringRef>());
+  QDXJobTicket ticket(&settings, key.get());
   if (!ticket.Valid()) {
     delete mPPD;
     mPPD = nullptr;

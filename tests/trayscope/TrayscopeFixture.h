@@ -25,7 +25,8 @@
 #include "PrinterInfoThread.h"
 #include "ScriptedInput.h"
 #include "VyrelSim.h"
-#include "../platform_ui/UiTestSupport.h"
+#include "../qdxutils_pde/PDEFixture.h"
+#include "../qdxutils_ui/UiFixture.h"
 
 namespace traytest {
 
@@ -68,26 +69,9 @@ class TrayscopeBundle {
   CFBundleRef mBundle = nullptr;
 };
 
-inline ControlRef Find(WindowRef window, OSType signature, SInt32 id) {
-  ControlID cid{signature, id};
-  ControlRef c = nullptr;
-  if (!window || GetControlByID(window, &cid, &c) != noErr) return nullptr;
-  return c;
-}
-
-inline std::string StaticText(ControlRef control) {
-  CFStringRef s = nullptr;
-  if (!control || GetControlData(control, 0, kControlStaticTextCFStringTag, sizeof s, &s, nullptr) != noErr) return "";
-  std::string text = Text(s);
-  if (s) CFRelease(s);
-  return text;
-}
-
-inline Rect Bounds(ControlRef control) {
-  Rect r{0, 0, 0, 0};
-  if (control) GetControlBounds(control, &r);
-  return r;
-}
+using uitest::Bounds;
+using uitest::Find;
+using uitest::StaticText;
 
 inline ControlFontStyleRec FontOf(ControlRef control) {
   ControlFontStyleRec rec{};
@@ -299,40 +283,22 @@ class TrayscopeTest : public ::UiTest {
 
 // A fresh folder used as HOME for the life of the object, with the
 // printer-address list when an address is given.
-class TempHome {
+class TempHome : public pdetest::TempHome {
  public:
   explicit TempHome(const char* address = nullptr, bool twoWay = false) {
-    char pattern[] = "/tmp/trayhome.XXXXXX";
-    mPath = mkdtemp(pattern);
-    const char* old = std::getenv("HOME");
-    mHadHome = old != nullptr;
-    if (old) mOld = old;
-    setenv("HOME", mPath.c_str(), 1);
-    if (address) {
-      plist_t list = plist_new_array();
-      plist_array_append_item(list, plist_new_string(kPrinter));
-      plist_array_append_item(list, plist_new_string(address));
-      plist_array_append_item(list, plist_new_bool(twoWay));
-      char* xml = nullptr;
-      uint32_t length = 0;
-      plist_to_xml(list, &xml, &length);
-      plist_free(list);
-      fs::create_directories(mPath + "/Library/Preferences");
-      std::ofstream(ListPath(), std::ios::binary) << std::string(xml, length);
-      plist_to_xml_free(xml);
-    }
+    if (!address) return;
+    plist_t list = plist_new_array();
+    plist_array_append_item(list, plist_new_string(kPrinter));
+    plist_array_append_item(list, plist_new_string(address));
+    plist_array_append_item(list, plist_new_bool(twoWay));
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(list, &xml, &length);
+    plist_free(list);
+    fs::create_directories(fs::path(ListPath()).parent_path());
+    std::ofstream(ListPath(), std::ios::binary) << std::string(xml, length);
+    plist_to_xml_free(xml);
   }
-  ~TempHome() {
-    if (mHadHome)
-      setenv("HOME", mOld.c_str(), 1);
-    else
-      unsetenv("HOME");
-    std::error_code ignored;
-    fs::remove_all(mPath, ignored);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  std::string ListPath() const { return mPath + "/Library/Preferences/QDX.VantrelPrinter.plist"; }
 
   // The list's entries as text: name, address, two-way flag.
   std::vector<std::string> Entries() const {
@@ -354,21 +320,13 @@ class TempHome {
     if (list) plist_free(list);
     return out;
   }
-
- private:
-  std::string mPath, mOld;
-  bool mHadHome = false;
 };
 
 // A print session for the sample printer with both tickets, as the host makes it.
-class Session {
+class Session : public pdetest::Session {
  public:
   explicit Session(const std::string& ppd = SourcePath("samples/ppd/VyrelHM550.ppd")) {
-    EXPECT_EQ(PMCreateSession(&session), noErr);
-    EXPECT_EQ(PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &settings), noErr);
-    EXPECT_EQ(PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &info), noErr);
-    Name(kPMPrintSettingsTicketKey, PMTicketGetHandle(settings));
-    Name(kPMPrinterInfoTicketKey, PMTicketGetHandle(info));
+    NameBoth();
     Str name(kPrinter), path(ppd.c_str()), uri("lpd://127.0.0.1/queue");
     printer = PMPrinterCreate(name, path, uri);
     PMSessionSetCurrentPrinter(session, printer);
@@ -378,26 +336,10 @@ class Session {
     CFRelease(compiled);
   }
   ~Session() {
-    PMRelease(session);
     if (printer) PMRelease(printer);
-    PMTicketReleaseAndClear(&settings);
-    PMTicketReleaseAndClear(&info);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  void Name(const char* key, SInt32 handle) {
-    CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-    CFNumberRef n = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &handle);
-    PMSessionSetDataInSession(session, k, n);
-    CFRelease(n);
-    CFRelease(k);
   }
 
-  PMPrintSession session = nullptr;
   PMPrinter printer = nullptr;
-  PMTicketRef settings = nullptr;
-  PMTicketRef info = nullptr;
 };
 
 // A document window with a user pane where the Print dialog puts a plug-in's pane.
