@@ -209,3 +209,30 @@ TEST_F(ColorModelEdges, TheLoadersDeviceLinkNamesComeFromTheServerListBoundedToT
                                                 list->findByKeyword("*QDOutProfile")),
             nullptr);
 }
+
+TEST_F(ColorModelEdges, ALoaderOverADocumentItCannotUseKeepsTheErrorAndBuildsNothing) {
+  struct Case {
+    const char* ppd;  // null: no document
+    unsigned long error;
+  };
+  const Case cases[] = {{"ppd/HueNoColorGroup.ppd", 6}, {"ppd/HueNoExpertOptions.ppd", 6}, {nullptr, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ppd ? c.ppd : "no document");
+    std::unique_ptr<QDXPPD> document = c.ppd ? LoadPPD(c.ppd) : nullptr;
+    ExpertColorFeatures loader(document.get(), false, nullptr, true, true, nullptr);
+    EXPECT_EQ(loader.getHuemasterErr(), c.error);
+    EXPECT_EQ(loader.getHuemasterPaneItemList(), nullptr);
+    EXPECT_EQ(loader.getExpertColorFeatures(), nullptr);
+    EXPECT_FALSE(loader.isValid());
+    EXPECT_EQ(loader.FirstExpertColorItem(), nullptr);
+    EXPECT_EQ(loader.getPostscriptFeatureData(nullptr, 0, false), 0);
+    bool enabled = false;
+    EXPECT_FALSE(loader.getExpertColorFeatureInfo(nullptr, nullptr, enabled));
+    EXPECT_FALSE(loader.getHuemasterPaneFeatureInfo(nullptr, nullptr, enabled));
+  }
+  auto none = LoadPPD("ppd/HueNoColorGroup.ppd");
+  HuemasterPaneItemList pane(none.get());
+  EXPECT_FALSE(pane.isValid());
+  EXPECT_EQ(pane.getHuemasterErr(), 6u);
+  EXPECT_EQ(pane.count(), 0);
+}
