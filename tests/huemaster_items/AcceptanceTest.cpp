@@ -1,22 +1,17 @@
-// The colour tables and server-backed items against callers that hand back
-// what they were given, codes beyond 32 bits, over-long escapes, a colour
-// group the server cannot fill, and an Update whose read fails part way.
+// The colour tables and items against codes beyond 32 bits, over-long
+// escapes and an item kind written by a caller to the items' interface.
 #include <climits>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../lodestar/LodestarFixture.h"
-#include "HuemasterBIDIItem.h"
-#include "HuemasterBIDIItemList.h"
 #include "HuemasterErrors.h"
+#include "HuemasterItem.h"
 #include "HuemasterItemsFixture.h"
 #include "HuemasterKeywords.h"
 #include "PSStringEscape.h"
 
-using hmtest::RecordingHandler;
 using hmtest::Str;
 using hmtest::Text;
 
@@ -84,92 +79,6 @@ TEST(AcceptanceEscapeTest, TheWorkAreaFormEscapesAndNeverWritesPastItsArea) {
   EXPECT_EQ('\0', wide[static_cast<size_t>(n)]);
   EXPECT_EQ(0, std::memcmp(wide.data(), "\\012\\012", 8));
   for (size_t i = kPSEscapeAreaSize; i < wide.size(); ++i) ASSERT_EQ('#', wide[i]) << i;
-}
-
-namespace {
-
-class AcceptanceServerTest : public lodestartest::LodestarTest {
- protected:
-  void SetUp() override { ServeSample(lodestartest::kColorServer); }
-  void TearDown() override {
-    list.reset();
-    LodestarTest::TearDown();
-    unsetenv("VT10_TIMEOUT_MS");
-  }
-
-  HuemasterBIDIItemList* Build(std::unique_ptr<QDXPPD> printer) {
-    list.reset();
-    doc = std::move(printer);
-    handler = std::make_unique<RecordingHandler>();
-    list = std::make_unique<HuemasterBIDIItemList>(doc.get(), "127.0.0.1", handler.get(), true);
-    return list.get();
-  }
-
-  std::unique_ptr<QDXPPD> doc;
-  std::unique_ptr<RecordingHandler> handler;
-  std::unique_ptr<HuemasterBIDIItemList> list;
-};
-
-}  // namespace
-
-TEST_F(AcceptanceServerTest, AServerAddressHandedBackIsKept) {
-  Build(hmtest::SamplePrinter());
-  ASSERT_TRUE(list->isValid());
-  EXPECT_EQ(kHuemasterNoErr, list->setServerName(list->GetServerName()));
-  EXPECT_STREQ("127.0.0.1", list->GetServerName());
-  EXPECT_STREQ("127.0.0.1", list->GetLodestar()->GetTargetServer());
-}
-
-TEST_F(AcceptanceServerTest, APrinterWithoutAColourGroupIsReportedOnceAndAKeywordCheckRaisesNothing) {
-  Build(hmtest::FixturePrinter("no-colour-group.ppd"));
-  EXPECT_FALSE(list->isValid());
-  EXPECT_EQ(kHuemasterNotSupportedErr, list->getHuemasterErr());
-  EXPECT_EQ((std::vector<unsigned long>{kHuemasterNotSupportedErr}), handler->errors());
-
-  // Without a colour group the flags stay as the caller set them, and nothing is reported.
-  const size_t reports = handler->reports().size();
-  for (bool preset : {false, true}) {
-    bool expert = preset, server = preset;
-    list->verifyHuemasterKeywords(doc.get(), expert, server);
-    EXPECT_EQ(preset, expert);
-    EXPECT_EQ(preset, server);
-  }
-  EXPECT_EQ(reports, handler->reports().size());
-  EXPECT_EQ(kHuemasterNotSupportedErr, list->getHuemasterErr());
-}
-
-TEST_F(AcceptanceServerTest, AnUpdateWhoseReadFailsKeepsThePopupsTheChoicesAndTheLinks) {
-  setenv("VT10_TIMEOUT_MS", "300", 1);
-  struct Case {
-    const char* what;
-    std::function<void(vyrelsim::Server&)> arm;
-  };
-  const Case cases[] = {
-      {"settings session refused", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_openSession", 14); }},
-      {"values fail part way", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_getNextValue", 14); }},
-      {"connection closes mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("CLDF_getNextValue", true); }},
-  };
-  for (const Case& c : cases) {
-    server->ClearFaults();
-    Build(hmtest::SamplePrinter());
-    ASSERT_TRUE(list->isValid()) << c.what;
-    HuemasterItem* rgb = list->findByKeyword("*QDRGBOverride");
-    auto* source = dynamic_cast<HuemasterPPDItem*>(rgb);
-    auto* output = dynamic_cast<HuemasterPPDItem*>(list->findByKeyword("*QDOutProfile"));
-    ASSERT_TRUE(source && output) << c.what;
-    source->setValue(source->getValueByKeyword("SRGB"));
-    output->setValue(output->getValueByKeyword("GLOSSY"));
-    const int choices = rgb->itemCount();
-    DeviceLinkList* links = list->GetDeviceLinkList();
-
-    c.arm(*server);
-    EXPECT_EQ(kHuemasterSesssionErr, list->refreshLodestarData()) << c.what;
-    EXPECT_EQ(choices, rgb->itemCount()) << c.what;
-    EXPECT_STREQ("SRGB", rgb->getValueKeyword()) << c.what;
-    EXPECT_STREQ("GLOSSY", output->getValueKeyword()) << c.what;
-    EXPECT_EQ(links, list->GetDeviceLinkList()) << c.what;
-    EXPECT_EQ("sRGB to Glossy Paper", Text(list->RGBDeviceLinkExists(source, output))) << c.what;
-  }
 }
 
 namespace {

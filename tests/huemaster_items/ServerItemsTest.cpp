@@ -37,10 +37,11 @@ class ServerItemsTest : public lodestartest::LodestarTest {
     unsetenv("VT10_TIMEOUT_MS");
   }
 
-  // A fresh sample printer and a server-backed list over it.
-  HuemasterBIDIItemList* Build(const char* address = "127.0.0.1", bool links = true) {
+  // A fresh printer (the sample one unless another is given) and a server-backed list over it.
+  HuemasterBIDIItemList* Build(const char* address = "127.0.0.1", bool links = true,
+                               std::unique_ptr<QDXPPD> printer = nullptr) {
     list.reset();
-    doc = hmtest::SamplePrinter();
+    doc = printer ? std::move(printer) : hmtest::SamplePrinter();
     handler = std::make_unique<RecordingHandler>();
     list = std::make_unique<HuemasterBIDIItemList>(doc.get(), address, handler.get(), links);
     return list.get();
@@ -460,4 +461,64 @@ TEST_F(ServerItemsTest, ALongDeviceNameIsCutToItsFieldAtAWholeCharacter) {
   ServeSample(lodestartest::kColorServer, [&](vyrelsim::Description& d) { d.devices[0].prettyName = longName; });
   Build();
   EXPECT_EQ(longName.substr(0, 255), Str(list->GetDeviceName()));
+}
+
+TEST_F(ServerItemsTest, AServerAddressHandedBackIsKept) {
+  Build();
+  ASSERT_TRUE(list->isValid());
+  EXPECT_EQ(kHuemasterNoErr, list->setServerName(list->GetServerName()));
+  EXPECT_STREQ("127.0.0.1", list->GetServerName());
+  EXPECT_STREQ("127.0.0.1", list->GetLodestar()->GetTargetServer());
+}
+
+TEST_F(ServerItemsTest, APrinterWithoutAColourGroupIsReportedOnceAndAKeywordCheckRaisesNothing) {
+  Build("127.0.0.1", true, hmtest::FixturePrinter("no-colour-group.ppd"));
+  EXPECT_FALSE(list->isValid());
+  EXPECT_EQ(kHuemasterNotSupportedErr, list->getHuemasterErr());
+  EXPECT_EQ((std::vector<unsigned long>{kHuemasterNotSupportedErr}), handler->errors());
+
+  // Without a colour group the flags stay as the caller set them, and nothing is reported.
+  const size_t reports = handler->reports().size();
+  for (bool preset : {false, true}) {
+    bool expert = preset, server = preset;
+    list->verifyHuemasterKeywords(doc.get(), expert, server);
+    EXPECT_EQ(preset, expert);
+    EXPECT_EQ(preset, server);
+  }
+  EXPECT_EQ(reports, handler->reports().size());
+  EXPECT_EQ(kHuemasterNotSupportedErr, list->getHuemasterErr());
+}
+
+TEST_F(ServerItemsTest, AnUpdateWhoseReadFailsKeepsThePopupsTheChoicesAndTheLinks) {
+  setenv("VT10_TIMEOUT_MS", "300", 1);
+  struct Case {
+    const char* what;
+    std::function<void(vyrelsim::Server&)> arm;
+  };
+  const Case cases[] = {
+      {"settings session refused", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_openSession", 14); }},
+      {"values fail part way", [](vyrelsim::Server& s) { s.SetFailCall("CLDF_getNextValue", 14); }},
+      {"connection closes mid-answer", [](vyrelsim::Server& s) { s.SetCloseMidAnswer("CLDF_getNextValue", true); }},
+  };
+  for (const Case& c : cases) {
+    server->ClearFaults();
+    Build();
+    ASSERT_TRUE(list->isValid()) << c.what;
+    HuemasterItem* rgb = list->findByKeyword("*QDRGBOverride");
+    auto* source = dynamic_cast<HuemasterPPDItem*>(rgb);
+    auto* output = dynamic_cast<HuemasterPPDItem*>(list->findByKeyword("*QDOutProfile"));
+    ASSERT_TRUE(source && output) << c.what;
+    source->setValue(source->getValueByKeyword("SRGB"));
+    output->setValue(output->getValueByKeyword("GLOSSY"));
+    const int choices = rgb->itemCount();
+    DeviceLinkList* links = list->GetDeviceLinkList();
+
+    c.arm(*server);
+    EXPECT_EQ(kHuemasterSesssionErr, list->refreshLodestarData()) << c.what;
+    EXPECT_EQ(choices, rgb->itemCount()) << c.what;
+    EXPECT_STREQ("SRGB", rgb->getValueKeyword()) << c.what;
+    EXPECT_STREQ("GLOSSY", output->getValueKeyword()) << c.what;
+    EXPECT_EQ(links, list->GetDeviceLinkList()) << c.what;
+    EXPECT_EQ("sRGB to Glossy Paper", hmtest::Text(list->RGBDeviceLinkExists(source, output))) << c.what;
+  }
 }
