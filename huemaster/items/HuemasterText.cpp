@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "QDXText.h"
 #include "TextEncodingConverter.h"
 
 namespace huemastertext {
@@ -40,10 +41,8 @@ size_t WholeCharPrefix(const char* text, size_t limit) {
 
 size_t CopyBounded(char* out, size_t size, const char* text) {
   if (!out || size == 0) return 0;
-  size_t n = WholeCharPrefix(text, size - 1);
-  if (n) std::memmove(out, text, n);
-  out[n] = '\0';
-  return n;
+  // The shared copy, cut where the whole characters end.
+  return qdxtext::CopyBounded(out, size, text, WholeCharPrefix(text, size - 1));
 }
 
 CFStringRef NewAppString(const char* text) {
