@@ -16,10 +16,19 @@ using namespace hmtest;
 
 namespace {
 
-const std::vector<Posted> kServerFetch = {
-    {kHuemasterProgressStart, 4, 0},  {kHuemasterProgressUpdate, 1, 0}, {kHuemasterProgressUpdate, 2, 0},
-    {kHuemasterProgressUpdate, 3, 0}, {kHuemasterProgressUpdate, 4, 0}, {kHuemasterProgressUpdate, 4, 0},
-    {kHuemasterProgressEnd, 5, 0},    Done()};
+// A fetch from the server, started on a loader whose first build (from the
+// PPD alone, without a handler) has ended; its progress goes to the window.
+struct RunningFetch {
+  explicit RunningFetch(QDXPPD* ppd) : loader(ppd, false, nullptr, true, true, nullptr) {
+    window.StartRecording();
+    loader.cancelExpertColorFeaturesAsync();
+    loader.setProgressHandler(&handler);
+    loader.updateHuemasterSettings(ppd, true, "127.0.0.1", true);
+  }
+  RecordingWindow window;
+  HuemasterProgressHandler handler{window.window, nullptr};
+  ExpertColorFeatures loader;
+};
 
 std::vector<Entry> EntriesOf(QDXJobTicket& job) {
   std::vector<Entry> out;
@@ -58,14 +67,8 @@ class ColorModelEdges : public ::testing::Test {
 TEST_F(ColorModelEdges, ARequestToTheWorkerWhileItRunsStartsNothingAndTheRunningFetchCompletesOnce) {
   ColorServer server;
   server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 300);
-  RecordingWindow window;
-  HuemasterProgressHandler handler(window.window, nullptr);
-  window.StartRecording();
-  ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, nullptr);
-  loader.cancelExpertColorFeaturesAsync();
-  loader.setProgressHandler(&handler);
-
-  loader.updateHuemasterSettings(ppd.get(), true, "127.0.0.1", true);
+  RunningFetch fetch(ppd.get());
+  ExpertColorFeatures& loader = fetch.loader;
   ASSERT_EQ(loader.getExpertColorFeatures(), nullptr);
   // The list and the cursor are the worker's: the main thread's walks see nothing.
   EXPECT_EQ(loader.FirstExpertColorItem(), nullptr);
@@ -73,12 +76,12 @@ TEST_F(ColorModelEdges, ARequestToTheWorkerWhileItRunsStartsNothingAndTheRunning
   EXPECT_EQ(loader.getPostscriptFeatureData(nullptr, 0, false), 0);
   EXPECT_EQ(loader.getHuemasterErr(), 0u);
 
-  EXPECT_EQ(loader.getExpertColorFeaturesAsync(&handler), 0);
+  EXPECT_EQ(loader.getExpertColorFeaturesAsync(&fetch.handler), 0);
   EXPECT_EQ(loader.getExpertColorFeatures(), nullptr);
-  ASSERT_TRUE(window.PumpUntilDone());
+  ASSERT_TRUE(fetch.window.PumpUntilDone());
   loader.cancelExpertColorFeaturesAsync();
   ScriptedInput::PumpUntil([] { return false; }, 0.2);
-  EXPECT_EQ(window.posted, kServerFetch);
+  EXPECT_EQ(fetch.window.posted, kServerFetch);
   auto* list = dynamic_cast<HuemasterBIDIItemList*>(loader.getExpertColorFeatures());
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->isValid());
@@ -100,19 +103,13 @@ TEST_F(ColorModelEdges, ReplacingTheDocumentOrAddressWhileAFetchRunsWaitsForIt) 
   server.server->SetDelayCall("DEV_getPrettyDeviceNameList", 200);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingWindow window;
-    HuemasterProgressHandler handler(window.window, nullptr);
-    window.StartRecording();
-    ExpertColorFeatures loader(ppd.get(), false, nullptr, true, true, &handler);
-    ASSERT_TRUE(window.PumpUntilDone());  // the first build, from the PPD
-    window.posted.clear();
-    loader.updateHuemasterSettings(ppd.get(), true, "127.0.0.1", true);
-    ASSERT_EQ(loader.getExpertColorFeatures(), nullptr);  // running
-    c.change(loader, ppd.get());
+    RunningFetch fetch(ppd.get());
+    ASSERT_EQ(fetch.loader.getExpertColorFeatures(), nullptr);  // running
+    c.change(fetch.loader, ppd.get());
     // The worker had ended before anything of it was replaced.
-    EXPECT_FALSE(loader.isExpertWorkerRunning());
-    ASSERT_TRUE(window.PumpUntilDone());
-    EXPECT_EQ(window.posted, kServerFetch);
+    EXPECT_FALSE(fetch.loader.isExpertWorkerRunning());
+    ASSERT_TRUE(fetch.window.PumpUntilDone());
+    EXPECT_EQ(fetch.window.posted, kServerFetch);
   }
 }
 

@@ -50,11 +50,6 @@ std::vector<std::string> PostScriptWalk(ExpertColorFeatures& loader) {
   return codes;
 }
 
-const std::vector<Posted> kServerFetch = {
-    {kHuemasterProgressStart, 4, 0},  {kHuemasterProgressUpdate, 1, 0}, {kHuemasterProgressUpdate, 2, 0},
-    {kHuemasterProgressUpdate, 3, 0}, {kHuemasterProgressUpdate, 4, 0}, {kHuemasterProgressUpdate, 4, 0},
-    {kHuemasterProgressEnd, 5, 0},    Done()};
-
 }  // namespace
 
 class ExpertColorLoader : public ::testing::Test {

@@ -122,6 +122,12 @@ inline std::ostream& operator<<(std::ostream& out, const Posted& p) {
 
 inline Posted Done() { return {0, kHuemasterFetchDone, 0}; }
 
+// What one successful fetch from the sample colour server posts, in order.
+inline const std::vector<Posted> kServerFetch = {
+    {kHuemasterProgressStart, 4, 0},  {kHuemasterProgressUpdate, 1, 0}, {kHuemasterProgressUpdate, 2, 0},
+    {kHuemasterProgressUpdate, 3, 0}, {kHuemasterProgressUpdate, 4, 0}, {kHuemasterProgressUpdate, 4, 0},
+    {kHuemasterProgressEnd, 5, 0},    Done()};
+
 // A window, with the chasing arrows' placeholder, that records the progress
 // events and the commands it receives. Handlers run newest first: recording
 // starts after the progress handler is made, so it sees each event ahead of
