@@ -60,10 +60,11 @@ class ExpertColorFeatures {
 
   // Walks of the expert list. The cursor is null before the first step and
   // after the last, so the call after the end starts again at the first item.
+  // While a worker runs they answer null and leave the cursor alone.
   HuemasterItem* FirstExpertColorItem();
   HuemasterItem* NextExpertColorItem();
   HuemasterItem* PrevItem();
-  HuemasterItem* CurrentExpertColorItem() const { return mExpertCursor; }
+  HuemasterItem* CurrentExpertColorItem() const { return isExpertWorkerRunning() ? nullptr : mExpertCursor; }
   HuemasterItem* getCurrentExpertColorItem();
   // Puts the walk back before the first item.
   void resetExpertColorWalk() { mExpertCursor = nullptr; }
