@@ -96,7 +96,8 @@ bool Equal(const Rect& a, const Rect& b) {
   return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
-const RGBColor kRed = Classic(redColor);
+// The platform's classic red, as the low levels are painted.
+RGBColor Red() { return Classic(redColor); }
 constexpr RGBColor kLightGrey{0xC000, 0xC000, 0xC000};
 constexpr RGBColor kNearWhite{0xFF00, 0xFF00, 0xFF00};
 
@@ -149,7 +150,7 @@ TEST_F(DisplayTest, TonerBarsStandTwentyFivePixelsApartOnOneBottomWithLowLevelsI
     RGBColor background;
     int fill;
   };
-  const Expect expected[] = {{kRed, 7}, {kLightGrey, 8}, {kLightGrey, 45}};
+  const Expect expected[] = {{Red(), 7}, {kLightGrey, 8}, {kLightGrey, 45}};
   for (size_t i = 0; i < 3; ++i) {
     Rect inner = frames[i].rect;
     ShrinkRect(&inner);
@@ -191,7 +192,7 @@ TEST_F(DisplayTest, TonerAboveOneHundredFillsToTheBarTopAndTurnsPercentagesMini)
   EXPECT_EQ(StaticText(win.Control(0, 200)), "150%");
   // -2, unknown: red background, no fill, "???".
   ASSERT_GE(paints.size(), 3u);
-  EXPECT_TRUE(SameColor(paints[2].color, kRed));
+  EXPECT_TRUE(SameColor(paints[2].color, Red()));
   EXPECT_EQ(StaticText(win.Control(0, 201)), "???");
   // A colorant value outside the table: "N/F", still a fill.
   EXPECT_EQ(StaticText(win.Control(0, 502)), "N/F");
@@ -248,7 +249,7 @@ TEST_F(DisplayTest, TrayRowsTabsAndLabelsFollowTheTrayCount) {
       EXPECT_EQ(tab.top, graphic.top + c.firstTabBelowArea + c.pitch * i) << c.trays << " row " << i;
       EXPECT_EQ(tab.right - tab.left, 105);
       EXPECT_EQ(tab.left, graphic.left + 2);
-      EXPECT_TRUE(SameColor(paints[size_t(3 * i)].color, i == 1 ? kRed : RGBColor{0, 0, 0})) << i;
+      EXPECT_TRUE(SameColor(paints[size_t(3 * i)].color, i == 1 ? Red() : RGBColor{0, 0, 0})) << i;
       if (i != 1) {
         EXPECT_TRUE(SameColor(paints[size_t(3 * i + 2)].color, kNearWhite));
       }
@@ -365,7 +366,7 @@ TEST_F(DisplayTest, DrawnPaneShowsBarsTabsAndFillsAtKnownPixels) {
   // Cyan fill low in the first bar; the second bar's background red above its small green fill.
   EXPECT_TRUE(SameColor(Pixel(win.window, left + 7, bottom - 5), Classic(cyanColor)));
   RGBColor low = Pixel(win.window, left + 25 + 7, bottom - 40);
-  EXPECT_TRUE(SameColor(low, kRed));
+  EXPECT_TRUE(SameColor(low, Red()));
   RGBColor frame = Pixel(win.window, left, bottom - 40);
   EXPECT_TRUE(SameColor(frame, RGBColor{0, 0, 0}));
 
@@ -373,7 +374,7 @@ TEST_F(DisplayTest, DrawnPaneShowsBarsTabsAndFillsAtKnownPixels) {
   int L = graphic.left + 2, B0 = graphic.top + 17;
   // Row 0: black tab right of the bar, near-white fill inside it; row 1: red tab.
   EXPECT_TRUE(SameColor(Pixel(win.window, L + 80, B0), RGBColor{0, 0, 0}));
-  EXPECT_TRUE(SameColor(Pixel(win.window, L + 80, B0 + 27), kRed));
+  EXPECT_TRUE(SameColor(Pixel(win.window, L + 80, B0 + 27), Red()));
   EXPECT_TRUE(SameColor(Pixel(win.window, L + 30, B0 - 4), kNearWhite));
   EXPECT_TRUE(SameColor(Pixel(win.window, L + 30, B0 - 3), kLightGrey));
   // Row 1 at 5%: no fill, the bar's inside light grey.

@@ -99,7 +99,9 @@ TEST_F(QueryTest, ACancelEndsTheQueryAtItsNextServerCallWithoutAnAlert) {
   worker.reset();  // cancels and waits
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_LT(seconds, 1.0);
-  ASSERT_TRUE(PumpUntil([&] { return recorder->Done() > 0; }));
+  // The worker had posted its completion before the deletion returned.
+  ScriptedInput::Pump();
+  EXPECT_EQ(recorder->Done(), 1);
   // Nothing after the cancel but the completion; no alert for a query given up on.
   EXPECT_EQ(Events(recorder->events.begin() + long(seen), recorder->events.end()), (Events{"QDFe"}));
   EXPECT_EQ(ScriptedInput::BeepCount(), 0);
