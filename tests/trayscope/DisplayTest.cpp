@@ -105,7 +105,7 @@ class DisplayTest : public TrayscopeTest {
  protected:
   // A status object on the interface window after one query of a server
   // serving this device, drawn once with the drawing log cleared before.
-  std::unique_ptr<UI_PrinterInfo> Query(const DeviceSpec& device, bool hideToner = false, bool binPaper = false) {
+  std::unique_ptr<UI_PrinterInfo> Query(const TestDevice& device, bool hideToner = false, bool binPaper = false) {
     Serve(MakeDescription({device}));
     auto info = std::make_unique<UI_PrinterInfo>(win.window, hideToner, binPaper, nullptr);
     info->Initialize();
@@ -129,7 +129,7 @@ class DisplayTest : public TrayscopeTest {
 };
 
 TEST_F(DisplayTest, TonerBarsStandTwentyFivePixelsApartOnOneBottomWithLowLevelsInRed) {
-  DeviceSpec device;
+  TestDevice device;
   device.colorants = {{"ATTR_VPMCV6", 100, 10}, {"ATTR_VPMCV7", 100, 11}, {"ATTR_VPMCV8", 100, 60}};
   auto info = Query(device);
   ASSERT_EQ(info->TonerCount(), 3);
@@ -176,7 +176,7 @@ TEST_F(DisplayTest, TonerBarsStandTwentyFivePixelsApartOnOneBottomWithLowLevelsI
 }
 
 TEST_F(DisplayTest, TonerAboveOneHundredFillsToTheBarTopAndTurnsPercentagesMini) {
-  DeviceSpec device;
+  TestDevice device;
   device.colorants = {{"ATTR_VPMCV9", 100, 150}, {"ATTR_VPMCV6", 100, -2}, {"Cyan", 100, 40}};
   auto info = Query(device);
   Rect area = TonerArea();
@@ -201,7 +201,7 @@ TEST_F(DisplayTest, TonerAboveOneHundredFillsToTheBarTopAndTurnsPercentagesMini)
 }
 
 TEST_F(DisplayTest, MoreThanSevenColorantsKeepTheFirstSeven) {
-  DeviceSpec device;
+  TestDevice device;
   for (int i = 0; i < 9; ++i) device.colorants.push_back({"ATTR_VPMCV" + std::to_string(3 + i % 7), 100, 10 * i + 5});
   auto info = Query(device);
   EXPECT_EQ(info->TonerCount(), 7);
@@ -223,7 +223,7 @@ TEST_F(DisplayTest, TrayRowsTabsAndLabelsFollowTheTrayCount) {
   const Case cases[] = {{3, 27, 5, 0}, {7, 27, 5, 0}, {8, 22, -1, 15}, {10, 22, -1, 15}};
   for (const Case& c : cases) {
     StatusWindow fresh;
-    DeviceSpec device;
+    TestDevice device;
     for (int i = 0; i < c.trays; ++i) device.trays.push_back({"T" + std::to_string(i + 1), 100, i == 1 ? 9 : 60});
     Serve(MakeDescription({device}));
     UI_PrinterInfo info(fresh.window, false, false, nullptr);
@@ -280,7 +280,7 @@ TEST_F(DisplayTest, TrayRowsTabsAndLabelsFollowTheTrayCount) {
 }
 
 TEST_F(DisplayTest, BinPaperLevelSaysWhetherATrayHoldsPaperAndShiftsTheGraphicOnce) {
-  DeviceSpec device;
+  TestDevice device;
   // 5 of 500 is 1%.
   device.trays = {{"TRAY1", 500, 0}, {"TRAY2", 500, 5}};
   StatusWindow& w = win;
@@ -299,7 +299,7 @@ TEST_F(DisplayTest, BinPaperLevelSaysWhetherATrayHoldsPaperAndShiftsTheGraphicOn
 }
 
 TEST_F(DisplayTest, HiddenTonerShowsTheNoteCentredAndNoBars) {
-  DeviceSpec device;
+  TestDevice device;
   device.colorants = {{"ATTR_VPMCV6", 100, 50}};
   auto info = Query(device, true, false);
   EXPECT_TRUE(Records(win.window, "FrameRect", TonerArea()).empty());
@@ -323,7 +323,7 @@ TEST_F(DisplayTest, StatusLineAndIconFollowTheConnectionAndTheAlert) {
   ControlRef line = win.Control(FourCC("StaT"), 1002);
   auto iconShown = [&](int n) { return IsControlVisible(win.Control(FourCC("Stat"), n)); };
 
-  DeviceSpec quiet;
+  TestDevice quiet;
   quiet.status = "Printing page 3";
   auto info = Query(quiet);
   EXPECT_EQ(StaticText(line), "Printing page 3");
@@ -331,7 +331,7 @@ TEST_F(DisplayTest, StatusLineAndIconFollowTheConnectionAndTheAlert) {
   EXPECT_FALSE(iconShown(0) || iconShown(1) || iconShown(2));
   EXPECT_FALSE(FontOf(line).flags & kControlUseForeColorMask);
 
-  DeviceSpec alarmed;
+  TestDevice alarmed;
   alarmed.alert = "Tray 3 is empty";
   Serve(MakeDescription({alarmed}));
   info->Initialize();
@@ -355,7 +355,7 @@ TEST_F(DisplayTest, StatusLineAndIconFollowTheConnectionAndTheAlert) {
 }
 
 TEST_F(DisplayTest, DrawnPaneShowsBarsTabsAndFillsAtKnownPixels) {
-  DeviceSpec device;
+  TestDevice device;
   device.trays = {{"TRAY1", 100, 100}, {"TRAY2", 100, 5}};
   device.colorants = {{"ATTR_VPMCV6", 100, 80}, {"ATTR_VPMCV4", 100, 8}};
   // The surface as the drawing left it.
@@ -382,7 +382,7 @@ TEST_F(DisplayTest, DrawnPaneShowsBarsTabsAndFillsAtKnownPixels) {
 }
 
 TEST_F(DisplayTest, DrawingLeavesThePenAsItFoundIt) {
-  DeviceSpec device;
+  TestDevice device;
   device.trays = {{"TRAY1", 100, 50}};
   device.colorants = {{"ATTR_VPMCV6", 100, 50}};
   auto info = Query(device);
@@ -401,7 +401,7 @@ TEST_F(DisplayTest, DrawingLeavesThePenAsItFoundIt) {
 }
 
 TEST_F(DisplayTest, SummaryHasTheTonerLineThenOneLinePerTray) {
-  DeviceSpec device;
+  TestDevice device;
   device.trays = {{"TRAY1", 4, 3}, {"TRAY2", 8, 1}};
   device.colorants = {{"ATTR_VPMCV6", 100, 80}, {"ATTR_VPMCV7", 100, 45}};
   auto info = Query(device);
@@ -419,7 +419,7 @@ TEST_F(DisplayTest, SummaryHasTheTonerLineThenOneLinePerTray) {
   EXPECT_EQ(lines[1], std::make_pair(std::string("TRAY1 (LETTER)"), std::string(" 75%")));
   EXPECT_EQ(lines[2], std::make_pair(std::string("TRAY2 (LETTER)"), std::string(" 13%")));
 
-  DeviceSpec traysOnly;
+  TestDevice traysOnly;
   traysOnly.trays = {{"TRAY1", 4, 3}};
   auto bare = Query(traysOnly);
   CFMutableStringRef title = CFStringCreateMutable(nullptr, 0), value = CFStringCreateMutable(nullptr, 0);
@@ -439,7 +439,7 @@ TEST_F(DisplayTest, AnAddressLongerThanTheObjectHoldsIsCut) {
 }
 
 TEST_F(DisplayTest, AWindowWithoutTheControlsDrawsNothingAndDoesNotFail) {
-  DeviceSpec device;
+  TestDevice device;
   device.trays = {{"TRAY1", 100, 50}};
   device.colorants = {{"ATTR_VPMCV6", 100, 50}};
   Serve(MakeDescription({device}));

@@ -127,7 +127,7 @@ TEST_F(EntryTest, SyncWithReinitializeMakesANewPaneShownOnlyWhenTheParentIs) {
 }
 
 TEST_F(EntryTest, SummaryGivesTheTonerLineAndTheTraysTwiceTheSame) {
-  DeviceSpec device;
+  TestDevice device;
   device.trays = {{"TRAY1", 4, 3}, {"TRAY2", 8, 1}};
   device.colorants = {{"ATTR_VPMCV6", 100, 80}, {"ATTR_VPMCV7", 100, 45}, {"ATTR_VPMCV9", 100, 5}};
   Serve(MakeDescription({device}));
@@ -152,7 +152,7 @@ TEST_F(EntryTest, SummaryGivesTheTonerLineAndTheTraysTwiceTheSame) {
   object->Close();
 
   // Without toners there is no line at all, trays or not.
-  DeviceSpec traysOnly;
+  TestDevice traysOnly;
   traysOnly.trays = {{"TRAY1", 4, 3}};
   Serve(MakeDescription({traysOnly}));
   object->Open();

@@ -138,7 +138,7 @@ struct Colorant {
   int max;
   int level;
 };
-struct DeviceSpec {
+struct TestDevice {
   std::vector<Tray> trays;
   std::vector<Colorant> colorants;
   std::string status = "Idle";
@@ -155,26 +155,26 @@ inline plist_t Dict(std::initializer_list<std::pair<const char*, plist_t>> items
 }
 
 // A description with the given devices (none: a server without devices).
-inline vyrelsim::Description MakeDescription(const std::vector<DeviceSpec>& devices) {
+inline vyrelsim::Description MakeDescription(const std::vector<TestDevice>& devices) {
   plist_t root = Dict({{"DefaultLocale", plist_new_string("en_US")}, {"DefaultEncoding", plist_new_string("MacRoman")}});
   plist_t list = plist_new_array();
-  for (const DeviceSpec& spec : devices) {
+  for (const TestDevice& wanted : devices) {
     plist_t trays = plist_new_array();
-    for (const Tray& t : spec.trays)
+    for (const Tray& t : wanted.trays)
       plist_array_append_item(trays, Dict({{"Name", plist_new_string(t.name.c_str())},
                                            {"MaxCapacity", Int(t.max)},
                                            {"CurrentLevel", Int(t.level)},
                                            {"MediaName", plist_new_string(t.media.c_str())}}));
     plist_t colorants = plist_new_array();
-    for (const Colorant& c : spec.colorants)
+    for (const Colorant& c : wanted.colorants)
       plist_array_append_item(colorants, Dict({{"Name", plist_new_string(c.name.c_str())},
                                                {"MaxCapacity", Int(c.max)},
                                                {"Level", Int(c.level)}}));
     plist_t device = Dict({{"PrettyName", plist_new_string("Test Press")},
-                           {"StatusMessage", plist_new_string(spec.status.c_str())},
+                           {"StatusMessage", plist_new_string(wanted.status.c_str())},
                            {"Trays", trays},
                            {"Colorants", colorants}});
-    if (spec.alert) plist_dict_set_item(device, "AlertMessage", plist_new_string(spec.alert->c_str()));
+    if (wanted.alert) plist_dict_set_item(device, "AlertMessage", plist_new_string(wanted.alert->c_str()));
     plist_array_append_item(list, device);
   }
   plist_dict_set_item(root, "Devices", list);
