@@ -51,12 +51,7 @@ size_t PPDStream::TakeToken(char* out, size_t max, const uint64_t delimiters[4])
   for (;;) {
     const size_t left = size_t(stop - p), room = max - n;
     const char* const limit = p + (left < room ? left : room);
-    const char* const from = p;
-    while (p != limit && !in(stops, static_cast<unsigned char>(*p))) ++p;
-    if (p != from) {
-      std::memcpy(out + n, from, size_t(p - from));
-      n += size_t(p - from);
-    }
+    while (p != limit && !in(stops, static_cast<unsigned char>(*p))) out[n++] = *p++;
     if (p == limit) {
       // A full token before the end of the range, or the end of the range.
       if (n == max) {

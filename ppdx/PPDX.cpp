@@ -193,6 +193,8 @@ void PPDX::ReplaceConverterIfReady() {
 
 PPDXErrorObj* PPDX::ParsePSKeywords(PPDStream& line, const char* keyword) {
   if (!keyword) return nullptr;
+  // The six header keywords begin "*P", "*F", "*M" or "*L".
+  if (keyword[0] != '*' || !std::strchr("PFML", keyword[1]) || keyword[1] == '\0') return nullptr;
   CString** quoted = nullptr;
   if (std::strcmp(keyword, "*PCFileName") == 0)
     quoted = &mPCFileName;
@@ -267,7 +269,9 @@ bool PPDX::NextToken(PPDStream& s, char* out, const char* delimiters, bool strip
   out[n] = '\0';
   const bool stored = n > 0;
   if (!strip) return stored;
-  if (std::memchr(out, '\0', n)) {
+  // A non-empty delimiter set holds the NUL byte, so only a token read
+  // without delimiters can hold one.
+  if ((!delimiters || !*delimiters) && std::memchr(out, '\0', n)) {
     // A NUL among the bytes (no delimiters given): trimmed as the text it ends.
     StripTrailingWhiteSpace(out);
     StripLeadingWhiteSpace(out);

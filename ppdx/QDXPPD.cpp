@@ -343,8 +343,12 @@ void QDXPPD::Parse() {
     if (!NextToken(ls, keyword, " \t:", true) || keyword[0] == '\0') continue;
 
     PPDXErrorObj* error = nullptr;
-    if (std::strcmp(keyword, "*UIConstraints") == 0 ||
-        std::strcmp(keyword, "*%QDXUIConstraints") == 0) {
+    // Every dialect keyword begins "*%QD"; the rest of the file's keywords
+    // go to the header reader after one look.
+    if (std::strncmp(keyword, "*%QD", 4) != 0) {
+      error = std::strcmp(keyword, "*UIConstraints") == 0 ? ParseUIConstraint(ls, false)
+                                                          : ParsePSKeywords(ls, keyword);
+    } else if (std::strcmp(keyword, "*%QDXUIConstraints") == 0) {
       error = ParseUIConstraint(ls, false);
     } else if (std::strcmp(keyword, "*%QDXUIRequires") == 0) {
       error = ParseUIConstraint(ls, true);
@@ -449,6 +453,9 @@ PPDXErrorObj* QDXPPD::TestPPDFile(PPDStream& stream, const char* firstToken) {
 }
 
 PPDXErrorObj* QDXPPD::ParsePSKeywords(PPDStream& line, const char* keyword) {
+  // The four keywords of this level begin "*%", "*O" or "*C".
+  if (!keyword || keyword[0] != '*' || (keyword[1] != '%' && keyword[1] != 'O' && keyword[1] != 'C'))
+    return PPDX::ParsePSKeywords(line, keyword);
   char text[kTokenSize];
   if (std::strcmp(keyword, "*%QDFileVersion") == 0 || std::strcmp(keyword, "*%QDVersion") == 0) {
     if (!NextToken(line, text, "\n\r", true)) text[0] = '\0';
