@@ -268,3 +268,56 @@ TEST_F(ExpertColorLoader, TheProgressHandlerWithoutAWindowPostsNothingAndKeepsNo
   handler.done();
   EXPECT_EQ(ScriptedInput::Pump(), 0);
 }
+
+TEST_F(ExpertColorLoader, EachProgressEventSetsTheCaptionAndShowsOrHidesTheArrowsByItsAttributes) {
+  RecordingWindow window;
+  HuemasterProgressHandler handler(window.window, nullptr);
+  window.StartRecording();
+  ASSERT_NE(handler.Arrows(), nullptr);
+  auto caption = [&] {
+    CFStringRef s = nullptr;
+    GetControlData(handler.Arrows()->getCaptionControl(), 0, kControlStaticTextCFStringTag, sizeof s, &s, nullptr);
+    std::string text = Text(s);
+    if (s) CFRelease(s);
+    return text;
+  };
+  auto codeText = [](unsigned long code) {
+    CFStringRef s = ProgressHandler::getProgressString(code);
+    std::string text = Text(s);
+    if (s) CFRelease(s);
+    return text;
+  };
+  struct Step {
+    std::function<void()> report;
+    Posted posted;
+    bool shown;
+    std::string caption;  // after the event
+  };
+  const Step steps[] = {
+      {[&] { handler.startProgress(99, nullptr, 0); }, {kHuemasterProgressStart, 99, 0}, true, "Contacting server ..."},
+      {[&] { handler.updateProgress(1, nullptr, 0); }, {kHuemasterProgressUpdate, 1, 0}, true, codeText(1)},
+      {[&] { handler.updateProgress(99, nullptr, 0); }, {kHuemasterProgressUpdate, 99, 0}, true, "Getting features..."},
+      {[&] { handler.reportError(0, 0, nullptr, 0); }, {kHuemasterProgressFailed, 0, 0}, false, "Getting features..."},
+      {[&] { handler.startProgress(4, nullptr, 0); }, {kHuemasterProgressStart, 4, 0}, true,
+       codeText(4)},
+      {[&] { handler.reportError(12, 3, nullptr, 0); }, {kHuemasterProgressFailed, 3, 12}, false, ""},
+      {[&] { handler.endProgress(5, nullptr, 0); }, {kHuemasterProgressEnd, 5, 0}, false, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::PrintToString(s.posted));
+    window.posted.clear();
+    std::string before = caption();
+    s.report();
+    ScriptedInput::Pump();
+    EXPECT_EQ(window.posted, std::vector<Posted>{s.posted});
+    EXPECT_EQ(IsControlVisible(handler.Arrows()->getArrowsControl()), s.shown);
+    EXPECT_EQ(caption(), s.caption.empty() ? before : s.caption);
+  }
+  EXPECT_EQ(handler.getError(), 12u);
+  handler.reset();
+  EXPECT_EQ(handler.getError(), 0u);
+  handler.done();
+  window.posted.clear();
+  ScriptedInput::Pump();
+  EXPECT_EQ(window.posted, std::vector<Posted>{Done()});
+}
