@@ -8,6 +8,7 @@
 #include "PropertyListFile.h"
 #include "QDXJobTicket.h"
 #include "QDXPPD.h"
+#include "TextEncodingConverter.h"
 
 namespace {
 // The summary's line number, kept across calls within one GetSummaryText.
@@ -49,7 +50,7 @@ bool PDEData::SetVantrelPrinterAddress(CFStringRef printerName, CString* address
   if (!printerName || !address || !mAddressList) return false;
   const char* text = *address;
   CFStringRef addressString = CFStringCreateWithCString(kCFAllocatorDefault, text ? text : "",
-                                                        kCFStringEncodingMacRoman);
+                                                        CFStringEncoding(GetApplicationTextEncoding()));
   if (!addressString) return false;
   bool ok = mAddressList->Add(printerName, addressString, false);
   CFRelease(addressString);

@@ -10,6 +10,7 @@
 #include "ControlUtils.h"
 #include "Gestalt.h"
 #include "PDEBundle.h"
+#include "TextEncodingConverter.h"
 
 UI_PrinterInfo* gPrinterInfo = nullptr;
 UI_PrinterInfo* gPICP = nullptr;
@@ -104,9 +105,9 @@ CFMutableStringRef CopyOrEmpty(CFStringRef s) {
   return s ? CFStringCreateMutableCopy(kCFAllocatorDefault, 0, s) : CFStringCreateMutable(kCFAllocatorDefault, 0);
 }
 
-CFStringRef NewText(const char* text) {
-  return CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingMacRoman);
-}
+CFStringEncoding AppEncoding() { return CFStringEncoding(GetApplicationTextEncoding()); }
+
+CFStringRef NewText(const char* text) { return CFStringCreateWithCString(kCFAllocatorDefault, text, AppEncoding()); }
 
 // Makes the window's port current for a scope.
 class PortScope {
@@ -664,7 +665,7 @@ void UI_PrinterInfo::DrawTrays() {
       if (f.bottom > f.top) {
         for (int y = f.top + 1; y <= f.bottom; y += 2) {
           MoveTo(f.left, SInt16(y));
-          LineTo(SInt16(f.right - 1), SInt16(y));
+          LineTo(f.right, SInt16(y));
         }
       }
       AddTrayLabels(i);
@@ -754,12 +755,12 @@ bool UI_PrinterInfo::PrepareSummary(CFMutableStringRef title, CFMutableStringRef
       if (i == 0) {
         char heading[256] = {0};
         PDEBundle::GetLocalizedString(CFSTR("Toner Levels"), heading, sizeof heading);
-        CFStringAppendCString(title, heading, kCFStringEncodingMacRoman);
+        CFStringAppendCString(title, heading, AppEncoding());
       }
       CFStringAppend(value, toner->GetTonerName());
       char text[32];
       std::snprintf(text, sizeof text, i + 1 < mShown.tonerCount ? " %d%%, " : " %d%%", toner->GetLevel());
-      CFStringAppendCString(value, text, kCFStringEncodingMacRoman);
+      CFStringAppendCString(value, text, AppEncoding());
     }
     return true;
   }
@@ -772,6 +773,6 @@ bool UI_PrinterInfo::PrepareSummary(CFMutableStringRef title, CFMutableStringRef
   CFStringAppend(title, CFSTR(")"));
   char text[32];
   std::snprintf(text, sizeof text, " %d%%", tray->GetLevel());
-  CFStringAppendCString(value, text, kCFStringEncodingMacRoman);
+  CFStringAppendCString(value, text, AppEncoding());
   return true;
 }

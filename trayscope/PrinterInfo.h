@@ -121,7 +121,8 @@ class UI_PrinterInfo {
   bool IsInitialized() const { return mInitialized; }
 
   // Worker thread: asks the server at `address` and hands the results over
-  // at the end, unless the query was cancelled. True when the server was reached.
+  // at the end, unless the query was cancelled. True when the server was
+  // reached, a cancelled query's connection included.
   bool QueryLodestar(char* address, UI_PrinterInfo* info);
   void DumpTrayInfo(TrayInfo* tray, int index);
   void DumpColorInfo(DeviceColorInfo* colorant, int index);

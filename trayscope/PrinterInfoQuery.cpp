@@ -32,7 +32,8 @@ bool UI_PrinterInfo::QueryLodestar(char* address, UI_PrinterInfo* info) {
   UI_PrinterInfo* self = info ? info : this;
   PrinterStatus& out = self->mPending;
   out.Clear();
-  if (self->Cancelled()) return false;
+  // Even a query cancelled before it began tries the connection, its first
+  // server call: whether the server can be reached is what the user is told.
 
   char target[kServerAddressSize];
   std::strncpy(target, address ? address : "", sizeof target - 1);
@@ -44,10 +45,11 @@ bool UI_PrinterInfo::QueryLodestar(char* address, UI_PrinterInfo* info) {
     return false;
   }
   PrinterInfoProgressHandler* progress = self->mProgress;
+  out.connected = true;
   // From here on a cancel ends the connection, and with it the query's
   // remaining calls; each step below also looks before asking further.
-  if (progress && !progress->SetLiveConnection(client->GetServerHandle())) return false;
-  out.connected = true;
+  // A query cancelled by now has reached the server and asks nothing more.
+  if (progress && !progress->SetLiveConnection(client->GetServerHandle())) return true;
   // A call that timed out, or an answer cut short or unreadable, leaves the
   // connection broken: the query stops there and counts as not reaching the server.
   VT_HANDLE handle = client->GetServerHandle();
@@ -96,5 +98,5 @@ bool UI_PrinterInfo::QueryLodestar(char* address, UI_PrinterInfo* info) {
   // that the server was not reached, not what it gathered before the failure.
   if (failed) out.Clear();
   if (!cancelled) self->Publish();
-  return !cancelled && !failed;
+  return !failed;
 }

@@ -143,9 +143,10 @@ OSStatus PrinterInfoProgressHandler::PrinterInfoProgressEventHandler(EventHandle
       command.commandID != kPrinterInfoProgressCommand || !handler)
     return eventNotHandledErr;
   auto* self = static_cast<PrinterInfoProgressHandler*>(handler);
-  // Another plug-in's progress (or another pane's) is left to its own handler.
+  // Progress posted by another status handler to the same window is left to
+  // it; an event that names no poster is taken.
   UInt32 owner = 0;
-  if (GetEventParameter(event, kParamProgressOwner, typeUInt32, nullptr, sizeof owner, nullptr, &owner) != noErr ||
+  if (GetEventParameter(event, kParamProgressOwner, typeUInt32, nullptr, sizeof owner, nullptr, &owner) == noErr &&
       owner != self->mOwnerTag)
     return eventNotHandledErr;
   self->ProcessProgressEvent(&command, event);
@@ -201,8 +202,9 @@ void* PrinterInfoThread::threadProc(void* arg) {
   auto* info = static_cast<UI_PrinterInfo*>(arg);
   if (mHandler) mHandler->startProgress(kStatusCodeConnecting, nullptr, 0);
   bool reached = info && info->QueryLodestar(info->GetServerAddress(), info);
-  // A query given up on is no failure to reach the server: no alert for it.
-  if (!reached && mHandler && !mHandler->isCancelled()) mHandler->reportError(0, 0, nullptr, 0);
+  // The error report goes out even after a cancel: the user hears of a
+  // server that could not be reached once per refresh.
+  if (!reached && mHandler) mHandler->reportError(0, 0, nullptr, 0);
   if (mHandler) {
     mHandler->updateProgress(kStatusCodeFinishing, nullptr, 0);
     mHandler->endProgress(0, nullptr, 0);

@@ -22,7 +22,7 @@ inline constexpr UInt32 kPrinterInfoProgressCommand = FourCC("tApp");
 inline constexpr UInt32 kPrinterInfoDoneCommand = FourCC("QDFe");
 inline constexpr EventParamName kParamProgressCode = FourCC("kcod");
 inline constexpr EventParamName kParamErrorCode = FourCC("kerc");
-// Which handler posted a progress event: other plug-ins post theirs to the same window.
+// Which handler posted a progress event, so that two status handlers on one window keep apart.
 inline constexpr EventParamName kParamProgressOwner = FourCC("kown");
 
 // The command attributes of the progress events.

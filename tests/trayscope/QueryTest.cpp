@@ -117,15 +117,37 @@ TEST_F(QueryTest, ACancelEndsTheQueryAtItsNextServerCallWithoutAnAlert) {
   EXPECT_EQ(info->TrayCount(), 10);
 }
 
-TEST_F(QueryTest, AWorkerCancelledBeforeItStartsPostsOnlyItsCompletion) {
-  Serve(LoadSample("vyrel-status-server.plist"));
-  handler->reset();
-  worker = std::make_unique<PrinterInfoThread>(info.get(), handler.get());
-  handler->user_cancel();
-  ASSERT_EQ(worker->run(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return recorder->Done() > 0; }));
-  EXPECT_EQ(recorder->events, (Events{"QDFe"}));
-  EXPECT_EQ(server->AcceptedConnections(), 0);
+TEST_F(QueryTest, AWorkerCancelledBeforeItStartsOnlyConnectsAndAlertsWhenTheServerIsUnreachable) {
+  struct Case {
+    bool reachable;
+    Events events;
+    int beeps;
+  };
+  const Case cases[] = {{true, {"QDFe"}, 0}, {false, {"103:0:0", "QDFe"}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reachable ? "reachable" : "unreachable");
+    recorder->events.clear();
+    ScriptedInput::ResetBeepCount();
+    if (c.reachable)
+      Serve(LoadSample("vyrel-status-server.plist"));
+    else
+      ServeNothing();
+    handler->reset();
+    worker = std::make_unique<PrinterInfoThread>(info.get(), handler.get());
+    handler->user_cancel();
+    ASSERT_EQ(worker->run(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return recorder->Done() > 0; }));
+    worker.reset();
+    ScriptedInput::Pump();
+    EXPECT_EQ(recorder->events, c.events);
+    EXPECT_EQ(ScriptedInput::BeepCount(), c.beeps);
+    if (c.reachable) {
+      // The connection is all it asks for.
+      EXPECT_EQ(server->AcceptedConnections(), 1);
+      for (const std::string& call : server->RequestLog())
+        EXPECT_TRUE(call.rfind("INIT_", 0) == 0) << call;
+    }
+  }
 }
 
 TEST_F(QueryTest, ProgressEventsOfOtherCommandsOrOtherPostersAreLeftToOtherHandlers) {
@@ -134,12 +156,14 @@ TEST_F(QueryTest, ProgressEventsOfOtherCommandsOrOtherPostersAreLeftToOtherHandl
     std::optional<UInt32> owner;
     OSStatus result;
   };
-  // Another plug-in's progress comes to the same window, without this handler's tag.
+  // Another status handler's progress comes to the same window with its own tag;
+  // an event without a tag is taken.
   const Case cases[] = {{FourCC("othr"), handler->OwnerTag(), eventNotHandledErr},
-                        {kPrinterInfoProgressCommand, std::nullopt, eventNotHandledErr},
+                        {kPrinterInfoProgressCommand, std::nullopt, noErr},
                         {kPrinterInfoProgressCommand, handler->OwnerTag() + 1, eventNotHandledErr},
                         {kPrinterInfoProgressCommand, handler->OwnerTag(), noErr}};
   for (const Case& c : cases) {
+    handler->StopProgress();
     HICommand command{};
     command.attributes = kProgressStartEvent;
     command.commandID = c.command;
