@@ -24,9 +24,9 @@ def line(n, b, visible=True):
 # ---- the pane ----
 box = c("grpb", "BoxC", 101, (6, 20, 56, 505), title="Print Mode", children=[
     c("rgrp", "sRdG", 300, (26, 32, 48, 390)),
-    c("rdio", "sRd1", 301, (28, 36, 46, 156), title="Standard Color", value=1),
-    c("rdio", "sRd1", 303, (28, 166, 46, 266), title="Grayscale"),
-    c("rdio", "sRd1", 302, (28, 276, 46, 386), title="Expert Color"),
+    c("rdio", "sRd1", 301, (28, 36, 46, 156), title="Standard Color", value=1, command="StdR"),
+    c("rdio", "sRd1", 303, (28, 166, 46, 266), title="Grayscale", command="GryR"),
+    c("rdio", "sRd1", 302, (28, 276, 46, 386), title="Expert Color", command="ExpR"),
     c("push", "Cntl", 108, (27, 400, 47, 485), title="Settings", command="EClr"),
 ])
 cols = (20, 185, 350)

@@ -282,12 +282,13 @@ int UI_ExpertColor::InitializeUIFromPPD() {
   if (!mPPDItemsList) return kHuemasterNotSupportedErr;
   mFlags.hasItems = false;
   mFlags.overprintHandled = false;
+  // Every row's control and title, also past a row the window lacks.
   for (int base : {200, 100}) {
-    for (int id = base + 1;; ++id) {
-      ControlRef c = getControlByID(kExpertSignature, id);
-      if (!c) break;
-      SetControlVisibility(c, false, false);
-      SetControlReference(c, 0);
+    for (int id = base + 1; id <= base + kLastExpertRow; ++id) {
+      if (ControlRef c = getControlByID(kExpertSignature, id)) {
+        SetControlVisibility(c, false, false);
+        SetControlReference(c, 0);
+      }
     }
   }
   for (int id = 203; id <= 212; ++id) {
@@ -330,25 +331,19 @@ int UI_ExpertColor::InitializeUIFromPPD() {
 void UI_ExpertColor::InitializeRadioGroups(HuemasterItem* item, ControlRef group) {
   if (!item || !group) return;
   int row = item->getIndex();
-  struct Button {
-    int index;
-    int keyword;
-  };
-  Button buttons[2];
-  int titleId = 0;
   if (row == kRGBSepRow) {
-    buttons[0] = {2, kRGBSepOutput};
-    buttons[1] = {1, kRGBSepSimulation};
-    titleId = 105;
+    if (ControlRef title = getControlByID(kExpertSignature, 105)) setHuemasterControlTitle(title, item, false);
+    bindChoiceButtons(item, group, {{2, kRGBSepOutput}, {1, kRGBSepSimulation}});
   } else if (row == kBlkOvpStyleRow) {
-    buttons[0] = {1, kBlackOverprintStyleText};
-    buttons[1] = {2, kBlackOverprintStyleTextGraphics};
-    titleId = 109;
-  } else {
-    return;
+    if (ControlRef title = getControlByID(kExpertSignature, 109)) setHuemasterControlTitle(title, item, false);
+    bindChoiceButtons(item, group, {{1, kBlackOverprintStyleText}, {2, kBlackOverprintStyleTextGraphics}});
   }
-  if (ControlRef title = getControlByID(kExpertSignature, titleId)) setHuemasterControlTitle(title, item, false);
-  for (const Button& b : buttons) {
+}
+
+int UI_ExpertColor::bindChoiceButtons(HuemasterItem* item, ControlRef group,
+                                      std::initializer_list<ChoiceButton> buttons) {
+  int found = 0;
+  for (const ChoiceButton& b : buttons) {
     ControlRef button = nullptr;
     if (GetIndexedSubControl(group, UInt16(b.index), &button) != noErr || !button) continue;
     char name[256] = {};
@@ -357,17 +352,36 @@ void UI_ExpertColor::InitializeRadioGroups(HuemasterItem* item, ControlRef group
       SetControlVisibility(button, false, true);
       continue;
     }
+    ++found;
     ControlUtils::SetControlTitle(button, name);
     SetControlVisibility(button, true, true);
     SetControlReference(button, SRefCon(position));
     if (item->getValue() == uint32_t(position)) {
       SetControl32BitValue(group, b.index);
-      if (row == kRGBSepRow && mCapture && !mPendingRGBSep) {
+      if (item->getIndex() == kRGBSepRow && mCapture && !mPendingRGBSep) {
         mPendingRGBSep = item;
         mPendingRGBSepValue = uint32_t(position);
       }
     }
   }
+  return found;
+}
+
+void UI_ExpertColor::InitializeBidiCMYKSimSpeed(HuemasterItem* item, ControlRef group) {
+  if (!item || !group) return;
+  SetControlReference(group, SRefCon(item));
+  int found = bindChoiceButtons(
+      item, group, {{1, kCMYKSimSpeedOutputGCR}, {2, kCMYKSimSpeedSourceGCR}, {3, kCMYKSimSpeedQuick}});
+  if (found > 1) return;
+  // A single speed is no choice.
+  for (UInt16 i = 1; i <= 3; ++i) {
+    ControlRef button = nullptr;
+    if (GetIndexedSubControl(group, i, &button) == noErr && button) SetControlVisibility(button, false, true);
+  }
+}
+
+void UI_ExpertColor::setBidiCMYKSimulationtion(HuemasterItem* item, ControlRef group) {
+  setPPDFromRadioGroup(group, item);
 }
 
 // ---- Showing, OK, Cancel ----

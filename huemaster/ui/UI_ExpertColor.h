@@ -97,6 +97,19 @@ class UI_ExpertColor : public UI_HuemasterDialogBase {
   void enableOffValue(short row);
   void enableDefaultandOnValue(short row);
   void enableAllItems(short row);
+  // The row set to the choice of `keyword` (exact) with only that menu item
+  // enabled; a row without such a choice stays as it is.
+  void enableSpecificValue(short row, const char* keyword);
+  // Only the choices of the keywords stay enabled in the row's menu; a value
+  // outside them moves to the first of them. How many were found (0: the
+  // row is left alone).
+  int enableSpecificValues(short row, std::initializer_list<const char*> keywords);
+  void enableDefaultandOffValue(short row);
+  // The selected radio button's choice into the item.
+  void setBidiCMYKSimulationtion(HuemasterItem* item, ControlRef group);
+  // The three speed buttons (full output, full source, quick), shown only
+  // when the item has more than one of their choices.
+  void InitializeBidiCMYKSimSpeed(HuemasterItem* item, ControlRef group);
   bool enableRGBCustomSettings(bool enable);
   bool IsDeviceLinkEnabled() const;
   bool IsBidiMediaDefinedProfileEnabled() const;
@@ -171,6 +184,15 @@ class UI_ExpertColor : public UI_HuemasterDialogBase {
   void setEnabled(ControlRef control, bool enabled);
   void redraw(std::initializer_list<short> panes);
   void restoreMediaProfileMenu();
+  void enableDefaultandValue(short row, const char* keyword);
+  struct ChoiceButton {
+    int index;    // of the radio button in its group
+    int keyword;  // the special keyword it stands for
+  };
+  // Titles each button with its choice's name, gives it the choice's
+  // position and selects the one of the current value; a button whose
+  // choice is missing is hidden. The number of choices found.
+  int bindChoiceButtons(HuemasterItem* item, ControlRef group, std::initializer_list<ChoiceButton> buttons);
 
   // Row handlers.
   void RGBSourceHandler(int value);

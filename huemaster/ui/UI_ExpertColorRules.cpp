@@ -123,28 +123,64 @@ void UI_ExpertColor::setUIControlOnOff(short row, bool on, bool onlyThisChoice) 
   if (position > 0) setUIControlToValue(item, long(position), onlyThisChoice);
 }
 
-void UI_ExpertColor::enableOffValue(short row) {
+void UI_ExpertColor::enableOffValue(short row) { enableSpecificValue(row, "OFF"); }
+
+void UI_ExpertColor::enableSpecificValue(short row, const char* keyword) {
   HuemasterItem* item = rowItem(row);
-  if (!item) return;
-  uint32_t off = item->getValueByKeyword("OFF");
-  // Without an "OFF" choice there is nothing to force: the item stays as it is.
-  if (off == 0) return;
+  if (!item || !keyword) return;
+  uint32_t position = item->getValueByKeyword(keyword);
+  // Without that choice there is nothing to force: the item stays as it is.
+  if (position == 0) return;
   ControlRef control = getHuemasterUIControl(row);
   if (control) {
-    setPPDFromControl(control, item, int(off));
+    setPPDFromControl(control, item, int(position));
   } else {
-    item->setValue(off);
+    item->setValue(position);
     mChanged = true;
   }
-  setHuemasterControl(control, item, short(off), false);
-  if (MenuRef menu = PopupMenu(control)) EnableOnly1MenuItem(menu, UInt16(off));
+  setHuemasterControl(control, item, short(position), false);
+  if (MenuRef menu = PopupMenu(control)) EnableOnly1MenuItem(menu, UInt16(position));
 }
 
-void UI_ExpertColor::enableDefaultandOnValue(short row) {
+int UI_ExpertColor::enableSpecificValues(short row, std::initializer_list<const char*> keywords) {
+  HuemasterItem* item = rowItem(row);
+  if (!item) return 0;
+  uint32_t first = 0;
+  bool currentAllowed = false;
+  int found = 0;
+  MenuRef menu = PopupMenu(getHuemasterUIControl(row));
+  for (const char* keyword : keywords) {
+    uint32_t position = keyword ? item->getValueByKeyword(keyword) : 0;
+    if (position == 0) continue;
+    if (found++ == 0) {
+      first = position;
+      if (menu) DisableAllMenuItems(menu);
+    }
+    if (menu) EnableMenuItem(menu, MenuItemIndex(position));
+    if (position == item->getValue()) currentAllowed = true;
+  }
+  if (found && !currentAllowed) {
+    setUIControlToValue(item, long(first), false);
+    // Showing the value enabled every menu item again.
+    if (menu) {
+      DisableAllMenuItems(menu);
+      for (const char* keyword : keywords)
+        if (uint32_t position = keyword ? item->getValueByKeyword(keyword) : 0)
+          EnableMenuItem(menu, MenuItemIndex(position));
+    }
+  }
+  return found;
+}
+
+void UI_ExpertColor::enableDefaultandOnValue(short row) { enableDefaultandValue(row, "ON"); }
+
+void UI_ExpertColor::enableDefaultandOffValue(short row) { enableDefaultandValue(row, "OFF"); }
+
+void UI_ExpertColor::enableDefaultandValue(short row, const char* keyword) {
   HuemasterItem* item = rowItem(row);
   if (!item) return;
   uint32_t d = item->getDefaultValue();
-  uint32_t n = item->getValueByKeyword("ON");
+  uint32_t n = item->getValueByKeyword(keyword);
   ControlRef control = getHuemasterUIControl(row);
   if (mServerMode) setHuemasterControl(control, item, short(n), false);
   MenuRef menu = PopupMenu(control);

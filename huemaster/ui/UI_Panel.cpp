@@ -1,6 +1,7 @@
 #include "UI_Panel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ControlUtils.h"
@@ -10,6 +11,8 @@
 #include "HuemasterPPDItemList.h"
 #include "HuemasterPaneItemList.h"
 #include "HuemasterProgressHandler.h"
+#include "MenuUtils.h"
+#include "PPDXPopupControl.h"
 #include "PDEBundle.h"
 #include "UI_ExpertColor.h"
 #include "UI_HuemasterControls.h"
@@ -308,6 +311,59 @@ void UI_Panel::SetColorModeButton(unsigned short mode) {
   }
 }
 
+void UI_Panel::DoSetColorModeEvent() {
+  if (mData) SetupColorModeValue();
+}
+
+// ---- The option popups ----
+
+ControlRef UI_Panel::SetupOptionPopup(UInt32 command, PPDXPopupControl* option, long value) {
+  ControlRef popup = nullptr;
+  for (SInt32 id = kHuemasterPopupBase + 1; id <= kHuemasterPopupBase + kHuemasterPaneSlots && !popup; ++id) {
+    ControlRef c = FindControl(kHuemasterControlSignature, id);
+    UInt32 cmd = 0;
+    if (c && GetControlCommandID(c, &cmd) == noErr && cmd == command) popup = c;
+  }
+  if (!popup) return nullptr;
+  if (!option) {
+    DisableControl(popup);
+    ControlUtils::SetControlTitle(popup, "");
+    return popup;
+  }
+  char title[256];
+  const char* name = option->UserName();
+  std::snprintf(title, sizeof title, "%s: ", name ? name : "");
+  ControlUtils::SetControlTitle(popup, title);
+  if (UInt16 n = SetupMenuFromPPDControl(*option, GetControlPopupMenuHandle(popup))) {
+    SetControl32BitMaximum(popup, n);
+    SetControl32BitValue(popup, SInt32(value));
+  }
+  EnableControl(popup);
+  return popup;
+}
+
+void UI_Panel::SetupSubstColor() {
+  if (mData)
+    mSubstColorPopup = SetupOptionPopup(FourCC("Subs"), mData->GetColorSubstPPDControl(), mData->GetSubstColor());
+}
+
+void UI_Panel::SetupImageSmoothing() {
+  if (mData)
+    mImageSmoothingPopup =
+        SetupOptionPopup(FourCC("Smth"), mData->GetImageSmoothingPPDControl(), mData->GetImageSmoothing());
+}
+
+void UI_Panel::SetupBrightness() {
+  if (mData)
+    mBrightnessPopup = SetupOptionPopup(FourCC("Brit"), mData->GetBrightnessPPDControl(), mData->GetBrightNess());
+}
+
+void UI_Panel::SetupColorSeparation() {
+  if (mData)
+    mSeparationPopup =
+        SetupOptionPopup(FourCC("CSep"), mData->GetColorSeparationPPDControl(), mData->GetSeparation());
+}
+
 // ---- Showing ----
 
 void UI_Panel::Install(ControlRef control) {
@@ -517,6 +573,8 @@ OSStatus UI_Panel::EventHandler(EventHandlerCallRef call, EventRef event, void* 
     if (status != noErr) {
       result = status;
     } else if (kind == kEventControlHit) {
+      // A hit the pane took up (Settings, an extra control) is answered as
+      // handled, so that no command of the same control applies it again.
       result = ProcessControlHit(control, pane);
     } else if (pane->CanHandle()) {
       if (pane->mControls) pane->mControls->HandleHuemasterControl(control);
@@ -595,8 +653,7 @@ OSStatus UI_Panel::ProcessControlHit(ControlRef control, UI_Panel* pane) {
   if (id.signature == kCommandTwoWayChanged) {
     command.commandID = kCommandTwoWayChanged;
     ProcessCommandEvent(command, pane);
-    if (pane->mData && pane->mIPPanel && pane->mData->GetExpertColorFeaturesList())
-      pane->mData->SetIPAddressEnabled(pane->mIPPanel->isBidiMode());
+    if (pane->mData && pane->mIPPanel) pane->mData->SetIPAddressEnabled(pane->mIPPanel->isBidiMode());
     return eventNotHandledErr;
   }
   if (id.signature == kCommandAddressChanged || id.signature == kHuemasterFetchDone) {

@@ -15,6 +15,7 @@
 class HuemasterData;
 class HuemasterPaneItemList;
 class HuemasterProgressHandler;
+class PPDXPopupControl;
 class UI_ExpertColor;
 class UI_HuemasterControls;
 class UI_IPAddressPanel;
@@ -41,6 +42,20 @@ class UI_Panel {
   void CommitUserChanges() {}
   OSStatus SyncUI() { return noErr; }
   OSStatus ValidateUISettings(char*) { return noErr; }
+  // Shows the stored colour mode again on the radio buttons (through the
+  // colour-mode rules).
+  void DoSetColorModeEvent();
+  // Each fills the pane popup that carries the option's command from the
+  // data model's control of that option, or disables it and blanks its
+  // title when the model has none.
+  void SetupSubstColor();
+  void SetupImageSmoothing();
+  void SetupBrightness();
+  void SetupColorSeparation();
+  ControlRef getSeparationPopup() const { return mSeparationPopup; }
+  ControlRef getBrightnessPopup() const { return mBrightnessPopup; }
+  ControlRef getImageSmoothingPopup() const { return mImageSmoothingPopup; }
+  ControlRef getSubstColorPopup() const { return mSubstColorPopup; }
 
   long SettingsChanged();
   bool UpdateExpertColorUI();
@@ -86,6 +101,8 @@ class UI_Panel {
   void Install(ControlRef control);
   void Uninstall(ControlRef control);
   void EnableCheckBoxes(bool enable, bool markOff);
+  // The pane popup whose command is `command`, filled from `option`.
+  ControlRef SetupOptionPopup(UInt32 command, PPDXPopupControl* option, long value);
   OSStatus TakeUpFetch();
   void DropProgressHandler();
   void DetachData();
@@ -104,6 +121,8 @@ class UI_Panel {
   ControlRef mRadioGroup = nullptr;
   ControlRef mStandard = nullptr, mGrayscale = nullptr, mExpert = nullptr;
   ControlRef mSettings = nullptr;
+  ControlRef mSeparationPopup = nullptr, mBrightnessPopup = nullptr, mImageSmoothingPopup = nullptr,
+             mSubstColorPopup = nullptr;
   Rect mUserPaneBounds{0, 0, 0, 0};
   CFStringRef mPrinterName = nullptr;
   CString* mServerAddress = nullptr;
