@@ -1,6 +1,10 @@
 #include "PrintDialog.h"
 
+#include "InputFile.h"
+
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,20 +145,19 @@ PrintDialog::~PrintDialog() {
 
 // ---- Session and window ----
 
-bool PrintDialog::MakeSession(const std::string& printer, const std::string& ppd) {
+bool PrintDialog::MakeSession(const std::string& printer, const std::string& ppd, std::string& why) {
   std::error_code error;
   fs::path path = fs::absolute(ppd, error);
-  std::ifstream probe(path, std::ios::binary);
-  if (error || !probe || !fs::is_regular_file(path, error)) {
-    mErr << "print-dialog: cannot read the PPD file " << ppd << ": " << std::strerror(errno ? errno : ENOENT)
-         << "\n";
+  std::string problem = error ? error.message() : "";
+  if (error || !ReadRegularFile(path.string(), nullptr, problem)) {
+    why = "cannot read the PPD file " + ppd + ": " + problem;
     return false;
   }
   if (!mSession) {
     if (PMCreateSession(&mSession) != noErr ||
         PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &mSettings) != noErr ||
         PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &mInfo) != noErr) {
-      mErr << "print-dialog: cannot make the print session\n";
+      why = "cannot make the print session";
       return false;
     }
     for (auto [key, ticket] : {std::pair{kPMPrintSettingsTicketKey, mSettings}, std::pair{kPMPrinterInfoTicketKey, mInfo}}) {
@@ -182,7 +185,7 @@ bool PrintDialog::MakeSession(const std::string& printer, const std::string& ppd
   if (mPrinterRef) PMRelease(mPrinterRef);
   mPrinterRef = printerRef;
   if (!ok) {
-    mErr << "print-dialog: cannot set up the printer " << printer << "\n";
+    why = "cannot set up the printer " + printer;
     return false;
   }
   mPrinter = printer;
@@ -250,6 +253,8 @@ void PrintDialog::Load(PlugIn& p) {
   if (!p.bundle) return report("not loaded: not a bundle");
   CFRelease(p.bundle);  // the registry keeps every bundle
 
+  CFDictionaryRef info = CFBundleGetInfoDictionary(p.bundle);
+  if (!info || CFDictionaryGetCount(info) == 0) return report("not loaded: its Info.plist is missing or cannot be read");
   CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(p.bundle, kCFPlugInTypesKey);
   CFTypeRef factories = CFBundleGetValueForInfoDictionaryKey(p.bundle, kCFPlugInFactoriesKey);
   CFTypeRef ids = nullptr;
@@ -271,6 +276,9 @@ void PrintDialog::Load(PlugIn& p) {
                                                                  sizeof path);
   if (executable) CFRelease(executable);
   if (!havePath) return report("not loaded: its Info.plist names no executable");
+  // dlopen would wait for ever on a FIFO.
+  std::string why;
+  if (!ReadRegularFile(path, nullptr, why)) return report(std::string("not loaded: its executable ") + path + ": " + why);
   p.module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!p.module) return report(std::string("not loaded: ") + dlerror());
   p.factoryFunction = reinterpret_cast<CFPlugInFactoryFunction>(dlsym(p.module, functionName.c_str()));
@@ -461,8 +469,17 @@ void PrintDialog::Reinitialize() {
 }
 
 bool PrintDialog::Reopen(const Step& step) {
+  std::string why;
+  // The new printer's PPD is checked before the dialog goes.
+  if (!step.name.empty() && !ReadRegularFile(step.file, nullptr, why)) {
+    Fail(step, "cannot read the PPD file " + step.file + ": " + why, 2);
+    return false;
+  }
   CloseDialog(true);
-  if (!step.name.empty() && !MakeSession(step.name, step.file)) return false;
+  if (!step.name.empty() && !MakeSession(step.name, step.file, why)) {
+    Fail(step, why, 2);
+    return false;
+  }
   mOut << "Reopened for " << mPrinter << "\n";
   FindPlugIns();
   InitializeAll();
@@ -482,10 +499,10 @@ ScriptedInput::Target PrintDialog::WindowOf(const std::string& name) {
   return ScriptedInput::Target(name.c_str());
 }
 
-void PrintDialog::Fail(const Step& step, const std::string& why) {
+void PrintDialog::Fail(const Step& step, const std::string& why, int status) {
   if (mFailure) return;
   mErr << mOptions.script << ":" << step.line << ": " << step.text << ": " << why << "\n";
-  mFailure = 3;
+  mFailure = status;
 }
 
 void PrintDialog::QueueNext() {
@@ -535,7 +552,28 @@ void PrintDialog::WaitFor(const Step& step, double deadline) {
   ScriptedInput::Call([this, &step, deadline] { WaitFor(step, deadline); });
 }
 
+// Why the user could not reach the dialog's own controls (its pane menu, its
+// printer menu, its Print button) now, or null: a modal loop takes all input,
+// and a sheet on the dialog window takes that window's.
+const char* PrintDialog::DialogBlocked() const {
+  if (ScriptedInput::ModalDepth() > 0) return "a modal dialog is up";
+  WindowRef front = FrontWindow();
+  for (int depth = 0; front && front != mWindow && depth < 64; ++depth) {
+    WindowRef parent = nullptr;
+    if (GetSheetWindowParent(front, &parent) != noErr) return nullptr;
+    front = parent;
+    if (front == mWindow) return "a sheet is open on the dialog";
+  }
+  return nullptr;
+}
+
 bool PrintDialog::HostStep(const Step& step) {
+  if (step.kind == StepKind::Pane || step.kind == StepKind::Reinit || step.kind == StepKind::Reopen) {
+    if (const char* blocked = DialogBlocked()) {
+      Fail(step, std::string("refused: ") + blocked);
+      return false;
+    }
+  }
   switch (step.kind) {
     case StepKind::Pane: {
       if (Same(step.name, "none")) {
@@ -555,23 +593,17 @@ bool PrintDialog::HostStep(const Step& step) {
       Snapshot(front ? front : mWindow, step.name);
       return true;
     }
-    case StepKind::Reinit:
-      if (!step.name.empty() && !MakeSession(step.name, step.file)) {
-        mFailure = 2;
+    case StepKind::Reinit: {
+      std::string why;
+      if (!step.name.empty() && !MakeSession(step.name, step.file, why)) {
+        Fail(step, why, 2);
         return false;
       }
       Reinitialize();
       return true;
+    }
     case StepKind::Reopen:
-      if (ScriptedInput::ModalDepth() > 0) {
-        Fail(step, "the dialog cannot be dismissed while a modal dialog is up");
-        return false;
-      }
-      if (!Reopen(step)) {
-        mFailure = 2;
-        return false;
-      }
-      return true;
+      return Reopen(step);
     default:
       return true;
   }
@@ -597,11 +629,33 @@ void PrintDialog::NoteFrontWindow() {
 void PrintDialog::Snapshot(WindowRef window, const std::string& name) {
   if (mOptions.snapshots.empty() || !window) return;
   std::string path = (fs::path(mOptions.snapshots) / (name + ".png")).string();
-  OSStatus status = ScriptedInput::RenderWindowToPNG(window, path.c_str());
-  if (status == noErr)
+  std::string why;
+  if (!ReplaceableFile(path, why)) {
+    mErr << "print-dialog: cannot write " << path << ": " << why << "\n";
+    mPictureFailed = true;
+    return;
+  }
+  // Written beside the old picture and renamed over it: a reader never sees
+  // half a picture, and what stands at the name is replaced, never followed.
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    mErr << "print-dialog: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    mPictureFailed = true;
+    return;
+  }
+  close(fd);
+  OSStatus status = ScriptedInput::RenderWindowToPNG(window, temporary.c_str());
+  if (status == noErr && std::rename(temporary.c_str(), path.c_str()) == 0) {
+    mode_t mask = umask(0);  // as a newly created file would have it
+    umask(mask);
+    chmod(path.c_str(), 0666 & ~mask);
     mOut << "Picture: " << path << "\n";
-  else
+  } else {
+    std::remove(temporary.c_str());
     mErr << "print-dialog: cannot write " << path << " (" << status << ")\n";
+    mPictureFailed = true;
+  }
 }
 
 // ---- The whole run ----
@@ -609,7 +663,8 @@ void PrintDialog::Snapshot(WindowRef window, const std::string& name) {
 int PrintDialog::Run(const std::vector<Step>& steps) {
   std::error_code error;
   if (!fs::is_directory(mOptions.plugins, error)) {
-    mErr << "print-dialog: the plug-ins folder " << mOptions.plugins << " does not exist\n";
+    mErr << "print-dialog: the plug-ins folder " << mOptions.plugins
+         << (fs::exists(mOptions.plugins, error) ? " is not a folder\n" : " does not exist\n");
     return 2;
   }
   if (!mOptions.snapshots.empty()) {
@@ -619,7 +674,11 @@ int PrintDialog::Run(const std::vector<Step>& steps) {
       return 2;
     }
   }
-  if (!MakeSession(mOptions.printer, mOptions.ppd)) return 2;
+  std::string why;
+  if (!MakeSession(mOptions.printer, mOptions.ppd, why)) {
+    mErr << "print-dialog: " << why << "\n";
+    return 2;
+  }
   if (!MakeWindow()) return 1;
   mOut << "Print dialog for " << mPrinter << " (" << mPPD << ")\n";
 
@@ -651,9 +710,17 @@ int PrintDialog::Run(const std::vector<Step>& steps) {
     }
     ShowPane(shown);
   }
-  CloseDialog(mOptions.commit && !mFailure);
+  bool commit = mOptions.commit && !mFailure;
+  if (const char* blocked = commit ? DialogBlocked() : nullptr) {
+    // Print is a button of the dialog window, out of reach behind a sheet.
+    mErr << "print-dialog: cannot print: " << blocked << " (the script leaves it open)\n";
+    mFailure = 3;
+    commit = false;
+  }
+  CloseDialog(commit);
   ScriptedInput::Pump();
-  return mFailure;
+  // A picture asked for and not written is no success either.
+  return mFailure ? mFailure : mPictureFailed ? 2 : 0;
 }
 
 }  // namespace printdialog

@@ -58,7 +58,8 @@ class PrintDialog {
   int Run(const std::vector<Step>& steps);
 
  private:
-  bool MakeSession(const std::string& printer, const std::string& ppd);
+  // False with the reason in `why` (a PPD that cannot be read above all).
+  bool MakeSession(const std::string& printer, const std::string& ppd, std::string& why);
   void FreeSession();
   bool MakeWindow();
   void FindPlugIns();
@@ -79,7 +80,9 @@ class PrintDialog {
   void AfterStep(const Step& step);
   void WaitFor(const Step& step, double deadline);
   bool HostStep(const Step& step);
-  void Fail(const Step& step, const std::string& why);
+  // Stops the run at the step; `status` is the exit status.
+  void Fail(const Step& step, const std::string& why, int status = 3);
+  const char* DialogBlocked() const;
   ScriptedInput::Target WindowOf(const std::string& name);
   void NoteFrontWindow();
   void Snapshot(WindowRef window, const std::string& name);
@@ -105,6 +108,7 @@ class PrintDialog {
   int mFailure = 0;  // exit status of a failed step
   WindowRef mLastFront = nullptr;
   int mPictures = 0;
+  bool mPictureFailed = false;
 };
 
 }  // namespace printdialog

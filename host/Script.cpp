@@ -1,11 +1,13 @@
 #include "Script.h"
 
+#include "InputFile.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace printdialog {
@@ -210,7 +212,12 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> words;
     std::string problem;
-    if (SplitWords(line, words, problem) && words.empty()) continue;
+    // A control character (a zero byte above all) would cut a word short
+    // where the line is read as C text, so the step would mean something else.
+    if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }))
+      problem = "the line holds a control character";
+    else if (SplitWords(line, words, problem) && words.empty())
+      continue;
     Step step;
     step.line = number;
     step.text = line;
@@ -225,14 +232,12 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
 }
 
 bool ReadScript(const std::string& path, std::vector<Step>& steps, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the script: " + std::strerror(errno);
+  std::string text, why;
+  if (!ReadRegularFile(path, &text, why)) {
+    error = path + ": cannot read the script: " + why;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseScript(text.str(), path, steps, error);
+  return ParseScript(text, path, steps, error);
 }
 
 const char* ScriptHelp() {

@@ -39,7 +39,8 @@ void Usage(std::ostream& out) {
          "\n"
       << printdialog::ScriptHelp()
       << "\nExit status: 0 done; 1 the dialog could not be made; 2 bad arguments, PPD\n"
-         "file, plug-ins folder or script; 3 a script step failed.\n";
+         "file, plug-ins folder or script, or a picture that could not be written;\n"
+         "3 a script step failed (or the script left a sheet open at Print).\n";
 }
 
 bool Value(int& i, int argc, char** argv, std::string& out) {

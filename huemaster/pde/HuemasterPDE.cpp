@@ -110,6 +110,10 @@ OSStatus HuemasterPDE::Initialize(unsigned long* flags, long hostRef, ControlRef
 
   UseResFile(mResFile);
   if (flags) *flags = 0;
+  // A repeated Initialize starts afresh: what an earlier one made would
+  // otherwise be lost, its pane still in the old parent pane.
+  DiscardPane();
+  DiscardModel();
   mSession = session;
   mHostRef = hostRef;
   mParentPane = parentPane;

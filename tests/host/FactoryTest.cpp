@@ -210,6 +210,67 @@ TEST_F(FactoryTest, PrologueDeletesAnObjectThatCouldNotBeSetUp) {
   EXPECT_EQ((*instance)->Release(instance), 0u);
 }
 
+// A print session made by hand, as the Print dialog makes it: the tickets
+// named in the session, the printer with its PPD file and, when asked, the
+// compiled-PPD item.
+struct HandSession {
+  PMPrintSession session = nullptr;
+  PMTicketRef settings = nullptr, info = nullptr;
+  PMPrinter printer = nullptr;
+  CFStringRef path = nullptr;
+
+  HandSession(const std::string& ppd, bool compiledPPD) {
+    PMCreateSession(&session);
+    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &settings);
+    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &info);
+    for (auto [name, ticket] : {std::pair{kPMPrintSettingsTicketKey, settings}, std::pair{kPMPrinterInfoTicketKey, info}}) {
+      SInt32 handle = PMTicketGetHandle(ticket);
+      CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &handle);
+      CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
+      PMSessionSetDataInSession(session, k, number);
+      CFRelease(k);
+      CFRelease(number);
+    }
+    path = CFStringCreateWithCString(kCFAllocatorDefault, ppd.c_str(), kCFStringEncodingUTF8);
+    printer = PMPrinterCreate(CFSTR("Test Printer"), path, CFSTR("socket://127.0.0.1/"));
+    PMSessionSetCurrentPrinter(session, printer);
+    if (compiledPPD) PMTicketSetItem(info, CFSTR("test"), CFSTR("com.apple.print.PrinterInfo.PMCompiledPPD"), path, false);
+  }
+  ~HandSession() {
+    PMRelease(printer);
+    CFRelease(path);
+    PMRelease(session);
+    PMTicketReleaseAndClear(&settings);
+    PMTicketReleaseAndClear(&info);
+  }
+  HandSession(const HandSession&) = delete;
+  HandSession& operator=(const HandSession&) = delete;
+};
+
+// An empty HOME for the life of the object: no printer-address list of the
+// user's is read.
+struct ScopedHome {
+  std::string kept, path;
+  bool had = false;
+  ScopedHome() {
+    char pattern[] = "/tmp/qdxhome.XXXXXX";
+    path = mkdtemp(pattern) ? pattern : "/nonexistent";
+    const char* old = std::getenv("HOME");
+    had = old != nullptr;
+    kept = old ? old : "";
+    setenv("HOME", path.c_str(), 1);
+  }
+  ~ScopedHome() {
+    if (had)
+      setenv("HOME", kept.c_str(), 1);
+    else
+      unsetenv("HOME");
+    rmdir(path.c_str());
+  }
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+};
+
 // Initialize over print sessions made by hand: what it answers and what it
 // does to this plug-in's injection-file item, which the session already holds.
 TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterNotOurs) {
@@ -234,37 +295,17 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
   const PDEInterfaceTable* t = object->table;
   ASSERT_EQ(t->Retain(object), noErr);
   CFStringRef key = CFSTR("QDX.PSData.com.vantrel.print.pde.7D1E4A22-3C90-4B6F-A15E-2F8C6B0D9E41.HMse");
-  CFStringRef compiled = CFSTR("com.apple.print.PrinterInfo.PMCompiledPPD");
 
-  // No printer-address list of the user's is read.
-  char home[] = "/tmp/qdxhome.XXXXXX";
-  ASSERT_NE(mkdtemp(home), nullptr);
-  const char* oldHome = std::getenv("HOME");
-  std::string keptHome = oldHome ? oldHome : "";
-  setenv("HOME", home, 1);
+  ScopedHome home;
 
   Rect bounds{0, 0, 300, 565};
   WindowRef window = nullptr;
   ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PMPrintSession session = nullptr;
-    PMTicketRef settings = nullptr, info = nullptr;
-    ASSERT_EQ(PMCreateSession(&session), noErr);
-    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &settings);
-    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &info);
-    for (auto [name, ticket] : {std::pair{kPMPrintSettingsTicketKey, settings}, std::pair{kPMPrinterInfoTicketKey, info}}) {
-      SInt32 handle = PMTicketGetHandle(ticket);
-      CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &handle);
-      CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
-      PMSessionSetDataInSession(session, k, number);
-      CFRelease(k);
-      CFRelease(number);
-    }
-    CFStringRef path = CFStringCreateWithCString(kCFAllocatorDefault, c.ppd.c_str(), kCFStringEncodingUTF8);
-    PMPrinter printer = PMPrinterCreate(CFSTR("Test Printer"), path, CFSTR("socket://127.0.0.1/"));
-    PMSessionSetCurrentPrinter(session, printer);
-    if (c.compiledPPD) PMTicketSetItem(info, CFSTR("test"), compiled, path, false);
+    HandSession hand(c.ppd, c.compiledPPD);
+    PMPrintSession session = hand.session;
+    PMTicketRef settings = hand.settings;
     PMTicketSetCFString(settings, CFSTR("test"), key, CFSTR("/tmp/an-earlier-job"), false);
 
     ControlRef pane = nullptr;
@@ -287,18 +328,51 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
     EXPECT_EQ(t->Terminate(context, noErr), noErr);
     CFRelease(kind);
     DisposeControl(pane);
-    PMRelease(printer);
-    CFRelease(path);
-    PMRelease(session);
-    PMTicketReleaseAndClear(&settings);
-    PMTicketReleaseAndClear(&info);
   }
   DisposeWindow(window);
-  if (oldHome) setenv("HOME", keptHome.c_str(), 1);
-  rmdir(home);
   PDEInterfaceObject* held = object;
   t->Release(&held);
   held = object;
+  t->Release(&held);
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+}
+
+// The Print dialog calls Initialize once per context; a second call starts
+// afresh instead of leaving the first pane's controls in the parent pane and
+// its document, data model and pane unowned (the leak check sees them).
+TEST_F(FactoryTest, RepeatedInitializeLeavesOnePane) {
+  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+  ASSERT_NE(instance, nullptr);
+  void* found = nullptr;
+  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
+  auto* object = static_cast<PDEInterfaceObject*>(found);
+  const PDEInterfaceTable* t = object->table;
+  ScopedHome home;
+  HandSession hand(std::string(QDX_SOURCE_DIR) + "/samples/ppd/VyrelHM550.ppd", true);
+  Rect bounds{0, 0, 300, 565}, paneBounds{40, 20, 240, 545};
+  WindowRef window = nullptr;
+  ControlRef pane = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+  ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, kControlSupportsEmbedding, &pane), noErr);
+  PDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr, title = nullptr;
+  UInt32 width = 0, height = 0;
+  ASSERT_EQ(t->Prologue(&context, &creator, &kind, &title, &width, &height), noErr);
+  PDEFlags flags = 0;
+  ASSERT_EQ(t->Initialize(context, &flags, 1, pane, hand.session), noErr);
+  UInt16 first = 0, second = 0;
+  CountSubControls(pane, &first);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(t->Initialize(context, &flags, 1, pane, hand.session), noErr);
+  CountSubControls(pane, &second);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(t->Sync(context, hand.session, false), noErr);
+  EXPECT_EQ(t->Terminate(context, noErr), noErr);
+  CFRelease(kind);
+  DisposeControl(pane);
+  DisposeWindow(window);
+  PDEInterfaceObject* held = object;
   t->Release(&held);
   EXPECT_EQ((*instance)->Release(instance), 0u);
 }
