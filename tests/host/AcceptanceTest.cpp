@@ -4,6 +4,10 @@
 // while a sheet or a modal dialog is up.
 #include <sys/stat.h>
 
+#include <map>
+
+#include "PDEPlugInFactory.h"
+
 #include "HostFixture.h"
 
 namespace hosttest {
@@ -126,6 +130,59 @@ TEST_F(AcceptanceTest, PicturesReplaceOnlyRegularFiles) {
   EXPECT_EQ(ReadFile(pictures + "/again.png").substr(1, 3), "PNG");
   for (const auto& entry : fs::directory_iterator(pictures))  // no temporary file left
     EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
+}
+
+// The calls each plug-in gets, in order, from a dialog that holds several:
+// one that takes the printer, one that declines it, one whose factory gives
+// no instance and one without the dialog-extension interface (its instance
+// is given back). Every reference a plug-in hands out comes back.
+TEST_F(AcceptanceTest, EachPlugInIsDrivenThroughItsLifecycleInOrder) {
+  std::string plugins = mDir + "/plugins", log = mDir + "/calls.txt";
+  struct Bundle {
+    const char* name;
+    const char* factory;
+  } bundles[] = {{"Accept", "ProbeFactory"},
+                 {"Decline", "ProbeDecliningFactory"},
+                 {"NoInterface", "ProbeNoInterfaceFactory"},
+                 {"Null", "ProbeNullFactory"}};
+  for (const Bundle& b : bundles) {
+    std::string contents = plugins + "/" + b.name + ".plugin/Contents";
+    fs::create_directories(contents + "/MacOS");
+    fs::copy_file(QDX_PROBE_MODULE, contents + "/MacOS/Probe");
+    WriteFile(contents + "/Info.plist",
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "<key>CFBundleIdentifier</key><string>test.probe.") + b.name + "</string>\n"
+                          "<key>CFBundleExecutable</key><string>Probe</string>\n"
+                          "<key>CFPlugInFactories</key><dict><key>5A0B9F5E-7C0D-4E8A-9B1C-2D3E4F506172</key>"
+                          "<string>" + b.factory + "</string></dict>\n"
+                          "<key>CFPlugInTypes</key><dict><key>" kPDEPlugInTypeIDString "</key>"
+                          "<array><string>5A0B9F5E-7C0D-4E8A-9B1C-2D3E4F506172</string></array></dict>\n"
+                          "</dict>\n</plist>\n");
+  }
+  Result r = Dialog({"--printer", kPrinter, "--ppd", Sample("ppd/VyrelHM550.ppd"), "--plugins", plugins, "--script",
+                     Script("pane none\npane Accept\nreinit\n"), "--commit"},
+                    0, {"QDX_PROBE_LOG=" + log});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Null: not loaded: its factory ProbeNullFactory gave no instance"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("NoInterface: not loaded: no dialog-extension interface"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Decline: declined the printer (Initialize 1), no pane"), std::string::npos) << r.out;
+
+  std::map<std::string, std::string> calls;
+  std::istringstream lines(ReadFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    size_t blank = line.find(' ');
+    calls[line.substr(0, blank)] += line.substr(blank + 1) + "\n";
+  }
+  const std::string loaded = "factory 0\nQueryInterface 0\nRetain 2\nPrologue 0\n";
+  const std::string released = "Terminate 0\nRelease 1\nRelease 0\nfactory-Release 0\n";
+  EXPECT_EQ(calls["accept"], loaded +
+                                 "Initialize 0\nOpen 0\n"  // the first pane is shown
+                                 "Close 0\nOpen 0\n"        // pane none, pane Accept
+                                 "Sync-reinitialize 0\n"
+                                 "Close 0\nSync 0\nGetSummaryText 0\n" +  // Print
+                                 released);
+  EXPECT_EQ(calls["decline"], loaded + "Initialize 1\nSync-reinitialize 0\nSync 0\nGetSummaryText 0\n" + released);
+  EXPECT_EQ(calls["nointerface"], "factory 0\nQueryInterface -2147483644\nfactory-Release 0\n");
 }
 
 }  // namespace

@@ -162,9 +162,9 @@ class HostTest : public ::testing::Test {
     return path;
   }
 
-  Result Dialog(std::vector<std::string> args, int port = 0) {
+  Result Dialog(std::vector<std::string> args, int port = 0, std::vector<std::string> env = {}) {
     args.insert(args.begin(), QDX_PRINT_DIALOG);
-    std::vector<std::string> env{"HOME=" + mDir};
+    env.push_back("HOME=" + mDir);
     if (port) env.push_back("VT10_PORT=" + std::to_string(port));
     Result result = RunProgram(args, env, mDir);
     // Injection files the run left in /tmp go when the test ends.
