@@ -251,7 +251,11 @@ int GetTonerLevel(int current, int max) {
   if (max == -2) return current == 1 ? 25 : 100;
   if (max == -3) return 5;
   if (max == 0) return -2;
-  if (max > 0 && current > 0) return int(float(current) * 100.0f / float(max));
+  if (max > 0 && current > 0) {
+    // A server's level far beyond its capacity would not fit the result.
+    float level = float(current) * 100.0f / float(max);
+    return level >= float(INT_MAX) ? INT_MAX : int(level);
+  }
   return 100;
 }
 
