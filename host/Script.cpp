@@ -244,7 +244,11 @@ const char* ScriptHelp() {
   return R"(Script: one step a line; '#' starts a comment; words are separated by blanks,
 and "..." or '...' keep blanks inside a word. Steps run in order, also inside
 sheets and modal dialogs that a step opens; the first line that cannot be read,
-or a step that finds no control, stops the run with its line number.
+or a step that finds no control, stops the run with its line number. As in
+the Print dialog, nothing reaches a window behind a sheet or a modal dialog:
+pane, reinit and reopen are refused while a sheet is open on the dialog or a
+modal dialog is up, and so is Print (--commit) when the script leaves a sheet
+open.
   pane NAME|none                 show a plug-in's pane (NAME: its bundle name or
                                  pane title); none hides every pane
   click WINDOW SIG ID            click the control with that ControlID

@@ -14,6 +14,7 @@
 #include "HIToolbox.h"
 #include "PMPrinting.h"
 #include "PlatformFaults.h"
+#include "../qdxutils_pde/PDEFixture.h"
 
 namespace {
 
@@ -47,6 +48,27 @@ class FactoryTest : public ::testing::Test {
     CFRelease(uuid);
     CFRelease(s);
     return bytes;
+  }
+
+  // A factory instance and one dialog-extension object it made.
+  void MakeExtension(IUnknownVTbl**& instance, PDEInterfaceObject*& object) {
+    instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
+    ASSERT_NE(instance, nullptr);
+    void* found = nullptr;
+    ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
+    object = static_cast<PDEInterfaceObject*>(found);
+  }
+
+  // The context Prologue makes (null when it fails); the rest of what it
+  // hands out is not needed.
+  static PDEContext StartedContext(const PDEInterfaceTable* t) {
+    PDEContext context = nullptr;
+    OSType creator = 0;
+    CFStringRef kind = nullptr, title = nullptr;
+    UInt32 width = 0, height = 0;
+    if (t->Prologue(&context, &creator, &kind, &title, &width, &height) != noErr) return nullptr;
+    if (kind) CFRelease(kind);
+    return context;
   }
 
   void* mModule = nullptr;
@@ -142,11 +164,9 @@ TEST_F(FactoryTest, EachInterfaceObjectCountsItsOwnReferencesAndTheNibFollowsThe
 }
 
 TEST_F(FactoryTest, SlotsWithoutContextAnswerNoContext) {
-  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
-  ASSERT_NE(instance, nullptr);
-  void* found = nullptr;
-  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
-  auto* object = static_cast<PDEInterfaceObject*>(found);
+  IUnknownVTbl** instance = nullptr;
+  PDEInterfaceObject* object = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeExtension(instance, object));
   const PDEInterfaceTable* t = object->table;
   PDEFlags flags = 0;
   CFArrayRef titles = nullptr, values = nullptr;
@@ -188,11 +208,9 @@ TEST_F(FactoryTest, SlotsWithoutContextAnswerNoContext) {
 // An object whose resources cannot be opened is not valid: Prologue answers
 // no context and deletes it (the leak check of sanitized runs sees it otherwise).
 TEST_F(FactoryTest, PrologueDeletesAnObjectThatCouldNotBeSetUp) {
-  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
-  ASSERT_NE(instance, nullptr);
-  void* found = nullptr;
-  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
-  auto* object = static_cast<PDEInterfaceObject*>(found);
+  IUnknownVTbl** instance = nullptr;
+  PDEInterfaceObject* object = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeExtension(instance, object));
   PDEContext context = reinterpret_cast<PDEContext>(0x1);
   OSType creator = 0;
   CFStringRef kind = nullptr, title = nullptr;
@@ -213,24 +231,12 @@ TEST_F(FactoryTest, PrologueDeletesAnObjectThatCouldNotBeSetUp) {
 // A print session made by hand, as the Print dialog makes it: the tickets
 // named in the session, the printer with its PPD file and, when asked, the
 // compiled-PPD item.
-struct HandSession {
-  PMPrintSession session = nullptr;
-  PMTicketRef settings = nullptr, info = nullptr;
+struct HandSession : pdetest::Session {
   PMPrinter printer = nullptr;
   CFStringRef path = nullptr;
 
   HandSession(const std::string& ppd, bool compiledPPD) {
-    PMCreateSession(&session);
-    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrintSettingsTicket"), &settings);
-    PMTicketCreate(kCFAllocatorDefault, CFSTR("com.apple.print.PrinterInfoTicket"), &info);
-    for (auto [name, ticket] : {std::pair{kPMPrintSettingsTicketKey, settings}, std::pair{kPMPrinterInfoTicketKey, info}}) {
-      SInt32 handle = PMTicketGetHandle(ticket);
-      CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &handle);
-      CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
-      PMSessionSetDataInSession(session, k, number);
-      CFRelease(k);
-      CFRelease(number);
-    }
+    NameBoth();
     path = CFStringCreateWithCString(kCFAllocatorDefault, ppd.c_str(), kCFStringEncodingUTF8);
     printer = PMPrinterCreate(CFSTR("Test Printer"), path, CFSTR("socket://127.0.0.1/"));
     PMSessionSetCurrentPrinter(session, printer);
@@ -239,36 +245,7 @@ struct HandSession {
   ~HandSession() {
     PMRelease(printer);
     CFRelease(path);
-    PMRelease(session);
-    PMTicketReleaseAndClear(&settings);
-    PMTicketReleaseAndClear(&info);
   }
-  HandSession(const HandSession&) = delete;
-  HandSession& operator=(const HandSession&) = delete;
-};
-
-// An empty HOME for the life of the object: no printer-address list of the
-// user's is read.
-struct ScopedHome {
-  std::string kept, path;
-  bool had = false;
-  ScopedHome() {
-    char pattern[] = "/tmp/qdxhome.XXXXXX";
-    path = mkdtemp(pattern) ? pattern : "/nonexistent";
-    const char* old = std::getenv("HOME");
-    had = old != nullptr;
-    kept = old ? old : "";
-    setenv("HOME", path.c_str(), 1);
-  }
-  ~ScopedHome() {
-    if (had)
-      setenv("HOME", kept.c_str(), 1);
-    else
-      unsetenv("HOME");
-    rmdir(path.c_str());
-  }
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
 };
 
 // Initialize over print sessions made by hand: what it answers and what it
@@ -287,16 +264,14 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
       {"a printer not in the list", true, other, 1, false},
       {"the sample printer", true, vyrel, noErr, true},
   };
-  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
-  ASSERT_NE(instance, nullptr);
-  void* found = nullptr;
-  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
-  auto* object = static_cast<PDEInterfaceObject*>(found);
+  IUnknownVTbl** instance = nullptr;
+  PDEInterfaceObject* object = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeExtension(instance, object));
   const PDEInterfaceTable* t = object->table;
   ASSERT_EQ(t->Retain(object), noErr);
   CFStringRef key = CFSTR("QDX.PSData.com.vantrel.print.pde.7D1E4A22-3C90-4B6F-A15E-2F8C6B0D9E41.HMse");
 
-  ScopedHome home;
+  pdetest::TempHome home;  // no printer-address list of the user's is read
 
   Rect bounds{0, 0, 300, 565};
   WindowRef window = nullptr;
@@ -311,11 +286,8 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
     ControlRef pane = nullptr;
     Rect paneBounds{40, 20, 240, 545};
     ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, kControlSupportsEmbedding, &pane), noErr);
-    PDEContext context = nullptr;
-    OSType creator = 0;
-    CFStringRef kind = nullptr, title = nullptr;
-    UInt32 width = 0, height = 0;
-    ASSERT_EQ(t->Prologue(&context, &creator, &kind, &title, &width, &height), noErr);
+    PDEContext context = StartedContext(t);
+    ASSERT_NE(context, nullptr);
     PDEFlags flags = 7;
     EXPECT_EQ(t->Initialize(context, &flags, 1, pane, session), c.answer);
     EXPECT_EQ(flags, 0u);
@@ -326,7 +298,6 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
     EXPECT_EQ(controls > 0, c.answer == noErr);  // a pane only for our printer
     EXPECT_EQ(PMTicketCountItems(settings), c.itemStays ? 1 : 0);  // Initialize writes nothing
     EXPECT_EQ(t->Terminate(context, noErr), noErr);
-    CFRelease(kind);
     DisposeControl(pane);
   }
   DisposeWindow(window);
@@ -341,24 +312,19 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
 // afresh instead of leaving the first pane's controls in the parent pane and
 // its document, data model and pane unowned (the leak check sees them).
 TEST_F(FactoryTest, RepeatedInitializeLeavesOnePane) {
-  auto** instance = static_cast<IUnknownVTbl**>(mFactory(kCFAllocatorDefault, mType));
-  ASSERT_NE(instance, nullptr);
-  void* found = nullptr;
-  ASSERT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &found), S_OK);
-  auto* object = static_cast<PDEInterfaceObject*>(found);
+  IUnknownVTbl** instance = nullptr;
+  PDEInterfaceObject* object = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeExtension(instance, object));
   const PDEInterfaceTable* t = object->table;
-  ScopedHome home;
+  pdetest::TempHome home;  // no printer-address list of the user's is read
   HandSession hand(std::string(QDX_SOURCE_DIR) + "/samples/ppd/VyrelHM550.ppd", true);
   Rect bounds{0, 0, 300, 565}, paneBounds{40, 20, 240, 545};
   WindowRef window = nullptr;
   ControlRef pane = nullptr;
   ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
   ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, kControlSupportsEmbedding, &pane), noErr);
-  PDEContext context = nullptr;
-  OSType creator = 0;
-  CFStringRef kind = nullptr, title = nullptr;
-  UInt32 width = 0, height = 0;
-  ASSERT_EQ(t->Prologue(&context, &creator, &kind, &title, &width, &height), noErr);
+  PDEContext context = StartedContext(t);
+  ASSERT_NE(context, nullptr);
   PDEFlags flags = 0;
   ASSERT_EQ(t->Initialize(context, &flags, 1, pane, hand.session), noErr);
   UInt16 first = 0, second = 0;
@@ -369,7 +335,6 @@ TEST_F(FactoryTest, RepeatedInitializeLeavesOnePane) {
   EXPECT_EQ(second, first);
   EXPECT_EQ(t->Sync(context, hand.session, false), noErr);
   EXPECT_EQ(t->Terminate(context, noErr), noErr);
-  CFRelease(kind);
   DisposeControl(pane);
   DisposeWindow(window);
   PDEInterfaceObject* held = object;
