@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -295,7 +295,9 @@ void PrintDialog::Load(PlugIn& p) {
   CFRelease(interfaceID);
   p.extension = static_cast<PDEInterfaceObject*>(extension);
   if (found != S_OK || !p.extension) {
-    report("not loaded: no dialog-extension interface (" + std::to_string(found) + ")");
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(found));
+    report(std::string("not loaded: no dialog-extension interface (") + status + ")");
     return Drop(p);
   }
   OSStatus status = p.extension->table->Retain(p.extension);
@@ -438,14 +440,11 @@ void PrintDialog::ReportTicket() {
   if (keys) CFRelease(keys);
   for (const auto& [key, path] : injections) {
     mOut << "Injection file " << key << ": " << path << "\n";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      mOut << "  (cannot read it: " << std::strerror(errno) << ")\n";
+    std::string text, why;
+    if (!ReadRegularFile(path, &text, why)) {
+      mOut << "  (cannot read it: " << why << ")\n";
       continue;
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    std::string text = contents.str();
     mOut << text << (text.empty() || text.back() != '\n' ? "\n" : "") << "End of injection file; its entries:\n";
     ListEntries(text, mOut);
   }

@@ -164,7 +164,7 @@ TEST_F(AcceptanceTest, EachPlugInIsDrivenThroughItsLifecycleInOrder) {
                     0, {"QDX_PROBE_LOG=" + log});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Null: not loaded: its factory ProbeNullFactory gave no instance"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("NoInterface: not loaded: no dialog-extension interface"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("NoInterface: not loaded: no dialog-extension interface (0x80000004)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Decline: declined the printer (Initialize 1), no pane"), std::string::npos) << r.out;
 
   std::map<std::string, std::string> calls;

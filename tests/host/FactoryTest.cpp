@@ -308,6 +308,53 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
   EXPECT_EQ((*instance)->Release(instance), 0u);
 }
 
+// Platform calls that fail on the way: the factory gives no instance and
+// registers nothing, QueryInterface gives no interface, Retain passes the
+// NIB status on (the count is raised all the same), GetSummaryText answers
+// out of memory with no arrays.
+TEST_F(FactoryTest, FailingPlatformCallsGiveTheirAnswers) {
+  {
+    PlatformFaults::Scoped fail("CFUUIDCreate");  // the factory UUID from its string
+    EXPECT_EQ(mFactory(kCFAllocatorDefault, mType), nullptr);
+  }
+  EXPECT_EQ(CFPlugInInstanceCountForFactory(mFactoryID), 0);
+
+  IUnknownVTbl** instance = nullptr;
+  PDEInterfaceObject* object = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeExtension(instance, object));
+  const PDEInterfaceTable* t = object->table;
+  void* none = &none;
+  {
+    PlatformFaults::Scoped fail("CFUUIDCreate");
+    EXPECT_EQ((*instance)->QueryInterface(instance, Bytes(kPDEInterfaceIDString), &none), E_NOINTERFACE);
+  }
+  EXPECT_EQ(none, nullptr);
+  {
+    PlatformFaults::Scoped fail("CreateNibReference");
+    EXPECT_NE(t->Retain(object), noErr);
+  }
+  EXPECT_EQ(object->refCount, 2u);
+  EXPECT_EQ(t->Retain(object), noErr);  // made now
+
+  PDEContext context = StartedContext(t);
+  ASSERT_NE(context, nullptr);
+  CFArrayRef stale = CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks);
+  CFArrayRef titles = stale, values = stale;  // the outputs are cleared first
+  {
+    PlatformFaults::Scoped fail("CFArrayCreate");
+    EXPECT_EQ(t->GetSummaryText(context, &titles, &values), memFullErr);
+  }
+  EXPECT_EQ(titles, nullptr);
+  EXPECT_EQ(values, nullptr);
+  CFRelease(stale);
+  EXPECT_EQ(t->Terminate(context, noErr), noErr);
+  for (int i = 0; i < 3; ++i) {
+    PDEInterfaceObject* held = object;
+    t->Release(&held);
+  }
+  EXPECT_EQ((*instance)->Release(instance), 0u);
+}
+
 // The Print dialog calls Initialize once per context; a second call starts
 // afresh instead of leaving the first pane's controls in the parent pane and
 // its document, data model and pane unowned (the leak check sees them).
