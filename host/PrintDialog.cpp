@@ -172,6 +172,12 @@ bool PrintDialog::MakeSession(const std::string& printer, const std::string& ppd
   // A new printer: its own printer-information items; the print settings stay.
   CFStringRef name = NewString(printer);
   CFStringRef file = NewString(path.string());
+  if (!name || !file) {
+    if (name) CFRelease(name);
+    if (file) CFRelease(file);
+    why = !name ? "the printer name is not UTF-8 text" : "the PPD file's path " + ppd + " is not UTF-8 text";
+    return false;
+  }
   CFStringRef uri = CFSTR("socket://127.0.0.1/");
   PMPrinter printerRef = PMPrinterCreate(name, file, uri);
   bool ok = printerRef && PMSessionSetCurrentPrinter(mSession, printerRef) == noErr;

@@ -17,11 +17,13 @@ using AcceptanceTest = HostTest;
 
 // Every case ends on its own (the fixture kills a run that hangs) with the
 // status and the message that name the problem.
-TEST_F(AcceptanceTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+TEST_F(AcceptanceTest, UnusableFilesAreNamedAndNeverWaitedOn) {
   std::string ppd = Sample("ppd/VyrelHM550.ppd");
   std::string fifo = mDir + "/fifo", folder = mDir + "/folder";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(folder);
+  std::string latin1 = mDir + "/Vyrel-\xE9t\xE9.ppd";
+  fs::copy_file(ppd, latin1);
   struct Case {
     std::vector<std::string> args;
     std::string script;
@@ -34,6 +36,9 @@ TEST_F(AcceptanceTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
       {{"--ppd", ppd, "--script", folder}, "", 2, folder + ": cannot read the script: it is a folder"},
       {{"--ppd", ppd, "--script", fifo}, "", 2, fifo + ": cannot read the script: it is a FIFO"},
       {{"--ppd", ppd, "--plugins", ppd}, "", 2, "the plug-ins folder " + ppd + " is not a folder"},
+      // Names go into the tickets as text.
+      {{"--ppd", latin1}, "", 2, "the PPD file's path " + latin1 + " is not UTF-8 text"},
+      {{"--printer", "Vyrel \xFF", "--ppd", ppd}, "", 2, "the printer name is not UTF-8 text"},
       // The new printer's PPD of a step: named with the step's line, and the
       // dialog is not dismissed for it.
       {{"--ppd", ppd}, "pane Huemaster\nreopen X " + fifo + "\n", 2, ":2: reopen X " + fifo + ": cannot read the PPD file"},
