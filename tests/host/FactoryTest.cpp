@@ -71,6 +71,16 @@ class FactoryTest : public ::testing::Test {
     return context;
   }
 
+  // Gives back `references` references of the object, then the instance's.
+  static void GiveBack(IUnknownVTbl** instance, PDEInterfaceObject* object, int references) {
+    const PDEInterfaceTable* t = object->table;
+    for (int i = 0; i < references; ++i) {
+      PDEInterfaceObject* held = object;
+      t->Release(&held);
+    }
+    EXPECT_EQ((*instance)->Release(instance), 0u);
+  }
+
   void* mModule = nullptr;
   CFPlugInFactoryFunction mFactory = nullptr;
   CFUUIDRef mType = nullptr;
@@ -199,10 +209,7 @@ TEST_F(FactoryTest, SlotsWithoutContextAnswerNoContext) {
   EXPECT_EQ(titles, nullptr);
   EXPECT_EQ(values, nullptr);
   EXPECT_EQ(t->Terminate(context, -1), noErr);  // whatever the status
-
-  PDEInterfaceObject* held = object;
-  t->Release(&held);
-  EXPECT_EQ((*instance)->Release(instance), 0u);
+  GiveBack(instance, object, 1);
 }
 
 // An object whose resources cannot be opened is not valid: Prologue answers
@@ -223,9 +230,7 @@ TEST_F(FactoryTest, PrologueDeletesAnObjectThatCouldNotBeSetUp) {
   EXPECT_EQ(kind, nullptr);
   EXPECT_EQ(object->table->Initialize(context, nullptr, 0, nullptr, nullptr), kPDENoContextErr);
   EXPECT_EQ(object->table->Prologue(nullptr, &creator, &kind, &title, &width, &height), kPDENoContextErr);
-  PDEInterfaceObject* held = object;
-  object->table->Release(&held);
-  EXPECT_EQ((*instance)->Release(instance), 0u);
+  GiveBack(instance, object, 1);
 }
 
 // A print session made by hand, as the Print dialog makes it: the tickets
@@ -301,11 +306,7 @@ TEST_F(FactoryTest, InitializeDeclinesWithoutTouchingTheTicketExceptForAPrinterN
     DisposeControl(pane);
   }
   DisposeWindow(window);
-  PDEInterfaceObject* held = object;
-  t->Release(&held);
-  held = object;
-  t->Release(&held);
-  EXPECT_EQ((*instance)->Release(instance), 0u);
+  GiveBack(instance, object, 2);
 }
 
 // Platform calls that fail on the way: the factory gives no instance and
@@ -348,11 +349,7 @@ TEST_F(FactoryTest, FailingPlatformCallsGiveTheirAnswers) {
   EXPECT_EQ(values, nullptr);
   CFRelease(stale);
   EXPECT_EQ(t->Terminate(context, noErr), noErr);
-  for (int i = 0; i < 3; ++i) {
-    PDEInterfaceObject* held = object;
-    t->Release(&held);
-  }
-  EXPECT_EQ((*instance)->Release(instance), 0u);
+  GiveBack(instance, object, 3);
 }
 
 // The Print dialog calls Initialize once per context; a second call starts
@@ -384,9 +381,7 @@ TEST_F(FactoryTest, RepeatedInitializeLeavesOnePane) {
   EXPECT_EQ(t->Terminate(context, noErr), noErr);
   DisposeControl(pane);
   DisposeWindow(window);
-  PDEInterfaceObject* held = object;
-  t->Release(&held);
-  EXPECT_EQ((*instance)->Release(instance), 0u);
+  GiveBack(instance, object, 1);
 }
 
 }  // namespace
