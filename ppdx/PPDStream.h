@@ -75,9 +75,8 @@ class PPDStream {
 
 class PPDFileStream : public PPDStream {
  public:
-  // Each chunk costs a call into the File Manager: 64 KiB keep that small
-  // next to scanning the lines, and still fit the processor's caches.
-  static constexpr long kChunkSize = 65536;
+  // The size of one chunk of a chunked reading.
+  static constexpr long kChunkSize = 10000;
 
   PPDFileStream(PPDFile* file, bool chunked);
   ~PPDFileStream() override;

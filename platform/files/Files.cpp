@@ -1,12 +1,17 @@
 #include "Files.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,12 +37,39 @@ Directories& Dirs() {
   return d;
 }
 
+// Bumped by every write and every change of length made through this File
+// Manager: a read-ahead filled under an older value may hold stale bytes.
+std::atomic<std::uint64_t> gChanges{0};
+
+// An open fork. Small reads are served from a read-ahead of the bytes that
+// follow the mark, so reading a file a few kilobytes at a time costs one
+// system call per read-ahead. It starts at kFirstFill bytes and doubles with
+// each refill up to kReadAhead, so a single small read does not pull in much.
+// The descriptor's offset stands at the end of the read-ahead; the mark is
+// Unread() bytes before it.
 struct OpenFile {
-  int fd;
+  static constexpr size_t kFirstFill = 64 * 1024, kReadAhead = 256 * 1024;
+  explicit OpenFile(int d) : fd(d) {}
+  std::mutex m;
+  int fd;  // -1 once closed
+  std::unique_ptr<char[]> ahead;
+  size_t at = 0, end = 0;  // unread bytes: ahead[at, end)
+  size_t fill = kFirstFill;  // bytes the next refill asks for
+  std::uint64_t filledAt = 0;  // gChanges when `ahead` was filled
+
+  size_t Unread() const { return end - at; }
+  // Puts the descriptor's offset back at the mark and forgets the read-ahead;
+  // before anything that uses or moves the offset, or that changes the file.
+  bool Settle() {
+    const size_t unread = Unread();
+    at = end = 0;
+    fill = kFirstFill;
+    return unread == 0 || lseek(fd, -off_t(unread), SEEK_CUR) >= 0;
+  }
 };
 
-std::map<short, OpenFile>& Files() {
-  static std::map<short, OpenFile> files;
+std::map<short, std::shared_ptr<OpenFile>>& Files() {
+  static std::map<short, std::shared_ptr<OpenFile>> files;
   return files;
 }
 
@@ -124,23 +156,47 @@ OSErr SpecFor(const std::string& rawPath, FSSpec* spec) {
   return stat(path.c_str(), &st) == 0 ? noErr : fnfErr;
 }
 
-int Descriptor(short refNum) {
+std::shared_ptr<OpenFile> Fork(short refNum) {
   std::lock_guard<std::mutex> guard(Lock());
   auto it = Files().find(refNum);
-  return it == Files().end() ? -1 : it->second.fd;
+  return it == Files().end() ? nullptr : it->second;
 }
 
-// The checks before a read or write: the descriptor and the byte count
-// wanted, with the caller's count zeroed until bytes move.
-OSErr StartTransfer(short refNum, long* count, const void* buffer, const char* faultPoint, int& fd, long& wanted) {
+// An open fork, locked for the length of one call; false when `refNum` names
+// no open fork.
+struct ForkCall {
+  std::shared_ptr<OpenFile> file;
+  std::unique_lock<std::mutex> lock;
+  explicit ForkCall(short refNum) : file(Fork(refNum)) {
+    if (!file) return;
+    lock = std::unique_lock<std::mutex>(file->m);
+    if (file->fd < 0) {
+      lock.unlock();
+      file.reset();
+    }
+  }
+  explicit operator bool() const { return file != nullptr; }
+  OpenFile* operator->() const { return file.get(); }
+};
+
+// The checks before a read or write: the byte count wanted, with the
+// caller's count zeroed until bytes move.
+OSErr StartTransfer(const ForkCall& fork, long* count, const void* buffer, const char* faultPoint, long& wanted) {
   if (!count) return paramErr;
   wanted = *count;
   *count = 0;
-  fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
+  if (!fork) return fnOpnErr;
   if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
   if (PlatformFaults::ShouldFail(faultPoint)) return ioErr;
   return noErr;
+}
+
+// read(2) over EINTR.
+ssize_t ReadSome(int fd, char* to, size_t n) {
+  for (;;) {
+    const ssize_t got = read(fd, to, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
 }
 
 }  // namespace
@@ -216,7 +272,7 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, short* refNum) {
   auto& files = Files();
   for (short n = 1; n < SHRT_MAX; ++n)
     if (!files.count(n)) {
-      files[n] = OpenFile{fd};
+      files[n] = std::make_shared<OpenFile>(fd);
       *refNum = n;
       return noErr;
     }
@@ -289,91 +345,121 @@ OSErr PBHGetFInfoSync(HParmBlkPtr pb) {
 }
 
 OSErr FSRead(short refNum, long* count, void* buffer) {
-  int fd = -1;
+  ForkCall fork(refNum);
   long wanted = 0;
-  if (OSErr err = StartTransfer(refNum, count, buffer, "FSRead", fd, wanted)) return err;
-  long done = 0;
-  while (done < wanted) {
-    ssize_t n = read(fd, static_cast<char*>(buffer) + done, size_t(wanted - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *count = done;
-      return ioErr;
+  if (OSErr err = StartTransfer(fork, count, buffer, "FSRead", wanted)) return err;
+  // Bytes read ahead before a change made through this File Manager are read again.
+  if (fork->Unread() && fork->filledAt != gChanges.load(std::memory_order_acquire) && !fork->Settle()) return ioErr;
+  char* to = static_cast<char*>(buffer);
+  const size_t want = size_t(wanted);
+  size_t done = 0;
+  ssize_t n = 1;
+  while (done < want && n > 0) {
+    if (const size_t take = std::min(fork->Unread(), want - done)) {
+      memcpy(to + done, fork->ahead.get() + fork->at, take);
+      fork->at += take;
+      done += take;
+      continue;
     }
-    if (n == 0) break;
-    done += n;
+    const bool large = want - done >= fork->fill;
+    if (!large && !fork->ahead) fork->ahead.reset(new (std::nothrow) char[OpenFile::kReadAhead]);
+    if (large || !fork->ahead) {
+      // A read as large as a refill (or one without room to read ahead) goes straight into the caller's buffer.
+      n = ReadSome(fork->fd, to + done, want - done);
+      if (n > 0) done += size_t(n);
+      continue;
+    }
+    fork->filledAt = gChanges.load(std::memory_order_acquire);
+    n = ReadSome(fork->fd, fork->ahead.get(), fork->fill);
+    fork->at = 0;
+    fork->end = n > 0 ? size_t(n) : 0;
+    fork->fill = std::min(fork->fill * 2, OpenFile::kReadAhead);
   }
-  *count = done;
-  return done < wanted ? eofErr : noErr;
+  *count = long(done);
+  if (n < 0) return ioErr;
+  return done < want ? eofErr : noErr;
 }
 
 OSErr FSWrite(short refNum, long* count, const void* buffer) {
-  int fd = -1;
+  ForkCall fork(refNum);
   long wanted = 0;
-  if (OSErr err = StartTransfer(refNum, count, buffer, "FSWrite", fd, wanted)) return err;
+  if (OSErr err = StartTransfer(fork, count, buffer, "FSWrite", wanted)) return err;
+  // The bytes go at the mark, not after what was read ahead.
+  if (!fork->Settle()) return ioErr;
   long done = 0;
+  OSErr result = noErr;
   while (done < wanted) {
-    ssize_t n = write(fd, static_cast<const char*>(buffer) + done, size_t(wanted - done));
+    ssize_t n = write(fork->fd, static_cast<const char*>(buffer) + done, size_t(wanted - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      *count = done;
-      return errno == EBADF ? wrPermErr : errno == ENOSPC ? OSErr(-34) : ioErr;
+      result = errno == EBADF ? wrPermErr : errno == ENOSPC ? OSErr(-34) : ioErr;
+      break;
     }
     done += n;
   }
+  if (done > 0) gChanges.fetch_add(1, std::memory_order_acq_rel);
   *count = done;
-  return noErr;
+  return result;
 }
 
 OSErr FSClose(short refNum) {
-  int fd;
+  std::shared_ptr<OpenFile> file;
   {
     std::lock_guard<std::mutex> guard(Lock());
     auto it = Files().find(refNum);
     if (it == Files().end()) return fnOpnErr;
-    fd = it->second.fd;
+    file = it->second;
     Files().erase(it);
   }
+  std::lock_guard<std::mutex> guard(file->m);
+  const int fd = file->fd;
+  file->fd = -1;
+  file->ahead.reset();
+  file->at = file->end = 0;
   return close(fd) == 0 ? noErr : ioErr;
 }
 
 OSErr GetEOF(short refNum, long* logEOF) {
   if (!logEOF) return paramErr;
   *logEOF = 0;
-  int fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
+  ForkCall fork(refNum);
+  if (!fork) return fnOpnErr;
   struct stat st;
-  if (fstat(fd, &st) != 0) return ioErr;
+  if (fstat(fork->fd, &st) != 0) return ioErr;
   *logEOF = long(st.st_size);
   return noErr;
 }
 
 OSErr SetEOF(short refNum, long logEOF) {
-  int fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
+  ForkCall fork(refNum);
+  if (!fork) return fnOpnErr;
   if (logEOF < 0) return paramErr;
-  return ftruncate(fd, off_t(logEOF)) == 0 ? noErr : ErrnoStatus(errno);
+  if (!fork->Settle()) return ioErr;
+  if (ftruncate(fork->fd, off_t(logEOF)) != 0) return ErrnoStatus(errno);
+  gChanges.fetch_add(1, std::memory_order_acq_rel);
+  return noErr;
 }
 
 OSErr GetFPos(short refNum, long* position) {
   if (!position) return paramErr;
   *position = 0;
-  int fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
-  off_t at = lseek(fd, 0, SEEK_CUR);
+  ForkCall fork(refNum);
+  if (!fork) return fnOpnErr;
+  off_t at = lseek(fork->fd, 0, SEEK_CUR);
   if (at < 0) return ioErr;
-  *position = long(at);
+  *position = long(at - off_t(fork->Unread()));
   return noErr;
 }
 
 OSErr SetFPos(short refNum, short posMode, long offset) {
-  int fd = Descriptor(refNum);
-  if (fd < 0) return fnOpnErr;
+  ForkCall fork(refNum);
+  if (!fork) return fnOpnErr;
+  const int fd = fork->fd;
   off_t base;
   switch (posMode) {
     case fsAtMark: return noErr;
     case fsFromStart: base = 0; break;
-    case fsFromMark: base = lseek(fd, 0, SEEK_CUR); break;
+    case fsFromMark: base = lseek(fd, 0, SEEK_CUR) - off_t(fork->Unread()); break;
     case fsFromLEOF: {
       struct stat st;
       if (fstat(fd, &st) != 0) return ioErr;
@@ -387,6 +473,7 @@ OSErr SetFPos(short refNum, short posMode, long offset) {
   if (target < 0) return posErr;
   struct stat st;
   if (fstat(fd, &st) != 0) return ioErr;
+  if (!fork->Settle()) return ioErr;
   // Past the end: the mark stops at the end, as the File Manager does.
   if (target > st.st_size) {
     lseek(fd, st.st_size, SEEK_SET);

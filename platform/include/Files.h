@@ -104,6 +104,11 @@ OSErr PBHGetFInfoSync(HParmBlkPtr pb);
 
 // `count` in: bytes wanted; out: bytes moved. eofErr when fewer were read.
 // Unknown reference numbers give fnOpnErr. Fault point "FSRead" (ioErr).
+// Each open fork reads ahead of its mark (64 KiB, growing to 256 KiB as it is
+// read on) and serves smaller reads from there. A write or SetEOF through any
+// fork, and a SetFPos or FSClose of the fork, drop what was read ahead; a
+// change made to the file by other means shows from the next read that goes
+// past the bytes already read ahead.
 OSErr FSRead(short refNum, long* count, void* buffer);
 OSErr FSWrite(short refNum, long* count, const void* buffer);
 OSErr FSClose(short refNum);

@@ -1,6 +1,7 @@
 // File Manager: specifications over POSIX paths, reference numbers, statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,4 +160,110 @@ TEST(FileIO, CreateWriteDeleteAndTheirErrors) {
   FSSpec folder;
   FSMakeFSSpecFromPath(s.dir.c_str(), &folder);
   EXPECT_EQ(FSpOpenDF(&folder, fsRdPerm, &ref), fnfErr);
+}
+
+// Reads are served from a read-ahead; what they give must be what the file
+// holds at the mark, whatever came before: reads of every size across the
+// read-ahead's edges, moves of the mark, writes through the fork itself and
+// through another one, and the file growing and shrinking under it. A plain
+// model of the file and of both marks is the yardstick.
+TEST(FileIO, ReadAheadGivesWhatTheFileHoldsAtTheMark) {
+  Scratch s;
+  std::string model;
+  for (size_t i = 0; model.size() < 700 * 1024; ++i) model += char('a' + i * 7 % 26) + std::to_string(i);
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(s.Write("f", model).c_str(), &spec), noErr);
+  short a = 0, b = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &a), noErr);
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &b), noErr);
+  size_t markA = 0, markB = 0;
+
+  auto read = [&](short ref, size_t& mark, size_t n) {
+    std::string got(n, '\0');
+    long count = long(n);
+    OSErr err = FSRead(ref, &count, got.data());
+    got.resize(size_t(count));
+    const std::string want = mark < model.size() ? model.substr(mark, n) : "";
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_TRUE(got == want) << "at " << mark;
+    ASSERT_EQ(err, want.size() < n ? eofErr : noErr);
+    mark += want.size();
+  };
+  auto write = [&](short ref, size_t& mark, size_t n, char c) {
+    std::string bytes(n, c);
+    long count = long(n);
+    ASSERT_EQ(FSWrite(ref, &count, bytes.data()), noErr);
+    if (model.size() < mark + n) model.resize(mark + n, '\0');
+    model.replace(mark, n, bytes);
+    mark += n;
+  };
+  auto checkMark = [&](short ref, size_t mark) {
+    long at = -1;
+    ASSERT_EQ(GetFPos(ref, &at), noErr);
+    ASSERT_EQ(size_t(at), mark);
+  };
+
+  const size_t sizes[] = {1, 7, 4096, 10000, 65535, 65536, 65537, 200000, 300000};
+  unsigned seed = 20261219;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step << ", file of " << model.size() << ", mark " << markA);
+    switch (next(12)) {
+      case 0: {  // the mark moves
+        const size_t to = next(unsigned(model.size() + 1));
+        ASSERT_EQ(SetFPos(a, fsFromStart, long(to)), noErr);
+        markA = to;
+        break;
+      }
+      case 1: {  // back from the mark, then on past the end (which stops at the end)
+        // After a cut the mark may lie past the end: a move that stays past it stops at the end.
+        const size_t back = std::min(markA, size_t(next(20000)));
+        const size_t to = markA - back;
+        ASSERT_EQ(SetFPos(a, fsFromMark, -long(back)), to > model.size() ? eofErr : noErr);
+        markA = std::min(to, model.size());
+        if (next(4) == 0) {
+          ASSERT_EQ(SetFPos(a, fsFromLEOF, 5), eofErr);
+          markA = model.size();
+        }
+        break;
+      }
+      case 2: write(a, markA, 1 + next(30000), char('A' + next(26))); break;
+      case 3: {  // another fork writes somewhere
+        const size_t to = next(unsigned(model.size() + 1));
+        ASSERT_EQ(SetFPos(b, fsFromStart, long(to)), noErr);
+        markB = to;
+        write(b, markB, 1 + next(90000), char('0' + next(10)));
+        break;
+      }
+      case 4: {  // another fork cuts or lengthens the file
+        const size_t length = next(unsigned(model.size() + 100000));
+        ASSERT_EQ(SetEOF(b, long(length)), noErr);
+        model.resize(length, '\0');
+        break;
+      }
+      default: read(a, markA, sizes[next(sizeof sizes / sizeof sizes[0])]); break;
+    }
+    if (HasFatalFailure()) return;
+    checkMark(a, markA);
+  }
+  long eof = 0;
+  ASSERT_EQ(GetEOF(a, &eof), noErr);
+  EXPECT_EQ(size_t(eof), model.size());
+
+  // Read to the end, then the file grows by other means: the next read sees the new bytes.
+  ASSERT_EQ(SetFPos(a, fsFromStart, 0), noErr);
+  markA = 0;
+  while (markA < model.size()) read(a, markA, 10000);
+  const std::string more = "appended by another writer";
+  FILE* f = fopen((s.dir + "/f").c_str(), "ab");
+  fwrite(more.data(), 1, more.size(), f);
+  fclose(f);
+  model += more;
+  read(a, markA, 10000);
+  EXPECT_EQ(markA, model.size());
+  EXPECT_EQ(FSClose(a), noErr);
+  EXPECT_EQ(FSClose(b), noErr);
 }

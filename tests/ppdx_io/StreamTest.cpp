@@ -239,6 +239,31 @@ TEST(PPDFileStreamChunks, ChunkBoundaryChangesNoLineAndNoResult) {
   }
 }
 
+// A chunk is 10000 bytes of the file, taken when the one before is used up.
+TEST(PPDFileStreamChunks, TheFileIsTakenTenThousandBytesAtATime) {
+  std::string text;
+  while (text.size() < 25000) text += "*Key" + std::to_string(text.size()) + ": value\n";
+  TempFile t(text);
+  PPDFile* file = t.Open();
+  {
+    PPDFileStream s(file, true);
+    auto mark = [&] {
+      long at = -1;
+      EXPECT_EQ(GetFPos(file->getDataForkRefNum(), &at), noErr);
+      return at;
+    };
+    EXPECT_EQ(mark(), 10000);
+    char line[511];
+    size_t read = 0;
+    while (read < 10000 && s.GetLine(line)) read += strlen(line) + 1;
+    EXPECT_EQ(mark(), 20000);
+    while (s.GetLine(line)) {
+    }
+    EXPECT_EQ(mark(), long(text.size()));
+  }
+  delete file;
+}
+
 TEST(PPDFileStreamChunks, TextWithoutLineBreaksEndsAndKeepsEveryByte) {
   std::string text;
   for (long i = 0; i < PPDFileStream::kChunkSize * 5 / 2; ++i) text += char('a' + i % 23);
