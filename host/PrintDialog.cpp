@@ -545,6 +545,26 @@ void PrintDialog::QueueStep(const Step& step) {
   ScriptedInput::Call([this, &step] { AfterStep(step); });
 }
 
+// A pane that starts work of its own when shown (a fetch, a status query) is
+// pictured once that work has finished: the dialog pumps until a window has
+// handled the completion command 'QDFe', or until nothing has happened for half
+// a second (the pane started nothing), five seconds at most.
+void PrintDialog::SettleShownPane() {
+  constexpr UInt32 kWorkDone = FourCC("QDFe");
+  int& seen = mCommandsSeen[kWorkDone];
+  seen = 0;
+  const double deadline = Now() + 5.0;
+  double lastActivity = Now();
+  while (seen == 0 && Now() < deadline && Now() - lastActivity < 0.5) {
+    if (ScriptedInput::Pump() > 0)
+      lastActivity = Now();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ScriptedInput::Pump();
+  seen = 0;
+}
+
 void PrintDialog::WaitFor(const Step& step, double deadline) {
   int& seen = mCommandsSeen[step.command];
   if (seen > 0) {
@@ -710,7 +730,7 @@ int PrintDialog::Run(const std::vector<Step>& steps) {
     for (PlugIn& p : mPlugIns) {
       if (!p.initialized) continue;
       ShowPane(&p);
-      ScriptedInput::Pump();
+      SettleShownPane();
       Snapshot(mWindow, "pane-" + p.name);
     }
     ShowPane(shown);

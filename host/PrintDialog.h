@@ -67,6 +67,7 @@ class PrintDialog {
   void Drop(PlugIn& plugIn);
   void InitializeAll();
   void ShowPane(PlugIn* plugIn);
+  void SettleShownPane();
   void CloseDialog(bool commit);
   void Commit();
   void ReportTicket();

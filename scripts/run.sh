@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job: sets up and builds an optimised tree, starts the stand-in print
-# server on the sample colour server, gives the sample printer a printer-address
-# list with two-way communication on (in a temporary home folder), and runs the
-# stand-in Print dialog on the sample printer with the sample script, which
-# opens the Expert Color sheet, changes settings and prints (commits).
+# server on the sample server (colour settings and printer status), gives the
+# sample printer a printer-address list with two-way communication on (in a
+# temporary home folder), and runs the stand-in Print dialog on the sample
+# printer with the sample script, which opens the Expert Color sheet, changes
+# settings, shows the printer status and prints (commits).
 # The libraries' benchmarks are built by `cmake --build build/release` and run
 # by hand (build/release/bench/*/bench_*).
 set -euo pipefail
@@ -29,7 +30,7 @@ cat >"$home/Library/Preferences/QDX.VantrelPrinter.plist" <<PLIST
 </plist>
 PLIST
 
-"$build/vantrel/vyrel-sim" --config samples/servers/vyrel-color-server.plist --port 0 >"$out/server.log" 2>&1 &
+"$build/vantrel/vyrel-sim" --config samples/servers/vyrel-sample-server.plist --port 0 >"$out/server.log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 port=
@@ -43,7 +44,7 @@ if [ -z "$port" ]; then
   cat "$out/server.log" >&2
   exit 1
 fi
-echo "vyrel-sim serving samples/servers/vyrel-color-server.plist on 127.0.0.1:$port"
+echo "vyrel-sim serving samples/servers/vyrel-sample-server.plist on 127.0.0.1:$port"
 
 status=0
 HOME="$home" VT10_PORT="$port" "$build/host/print-dialog" \

@@ -44,7 +44,9 @@ for k in range(1, 8):
 pde = {"name": "PDEMain", "class": 6, "bounds": [0, 0, 200, 525], "title": "PDEMain",
        "controls": [box] + extras + [
            c("upan", "User", 101, (140, 20, 194, 505)),
-           c("carr", "arro", 0, (167, 356, 183, 372)),
+           # Placeholder of the progress caption and its chasing arrows, which are
+           # made in code and shown only while a fetch runs.
+           c("upan", "arro", 0, (167, 236, 183, 372)),
        ]}
 
 # ---- the Expert Color sheet ----
