@@ -54,3 +54,39 @@ function(qdx_bench name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
   target_compile_definitions(bench_${name} PRIVATE QDX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# The module Contents/MacOS/<NAME> of <NAME>.plugin: the whole plug-in library
+# LIBRARY in one module that exports only its factory FACTORY and the option
+# model's plain accessors. The accessor names are read from their header, so
+# the export list follows it.
+#   qdx_plugin_module(NAME Huemaster LIBRARY huemaster FACTORY HuemasterPluginFactory)
+function(qdx_plugin_module)
+  cmake_parse_arguments(ARG "" "NAME;LIBRARY;FACTORY" "" ${ARGN})
+  set(target ${ARG_NAME}_module)
+  set(exports_script ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.exports)
+  set(accessors_header ${PROJECT_SOURCE_DIR}/ppdx/PPDXAccessors.h)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${accessors_header})
+  file(READ ${accessors_header} accessors_text)
+  string(REGEX MATCH "extern \"C\" {.*}  // extern \"C\"" accessors_text "${accessors_text}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z_0-9]*\\(" accessor_calls "${accessors_text}")
+  set(exported "  global:\n    ${ARG_FACTORY};\n")
+  foreach(call IN LISTS accessor_calls)
+    string(REGEX REPLACE "\\($" "" name "${call}")
+    string(APPEND exported "    ${name};\n")
+  endforeach()
+  file(WRITE ${exports_script} "{\n${exported}  local:\n    *;\n};\n")
+
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  file(WRITE ${stub} "// Everything comes from the ${ARG_LIBRARY} library.\n")
+  add_library(${target} MODULE ${stub})
+  qdx_warnings(${target})
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_LIBRARY}>")
+  target_compile_options(${target} PRIVATE -fvisibility=hidden)
+  # The accessors' object is pulled in by naming one of them.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined -Wl,-u,Keyword
+    -Wl,--version-script=${exports_script})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${ARG_NAME} PREFIX "" SUFFIX ""
+    LINK_DEPENDS ${exports_script}
+    LIBRARY_OUTPUT_DIRECTORY ${QDX_BUNDLES_DIR}/${ARG_NAME}.plugin/Contents/MacOS)
+endfunction()

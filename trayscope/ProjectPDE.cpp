@@ -9,6 +9,7 @@
 #include "PDEBundle.h"
 #include "PDEData.h"
 #include "PDEPlugInFactory.h"
+#include "PDESummaryText.h"
 #include "PPDUtils.h"
 #include "PPDX.h"
 #include "PropertyListFile.h"
@@ -195,42 +196,11 @@ OSStatus ProjectPDE::Sync(PMPrintSession session, bool reinitialize) {
 
 OSStatus ProjectPDE::GetSummaryText(CFArrayRef* titles, CFArrayRef* values) {
   SaveRestoreResFile keepResFile;
-  if (!titles || !values) return kPDENoContextErr;
-  *titles = nullptr;
-  *values = nullptr;
-  CFMutableArrayRef titleArray = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-  CFMutableArrayRef valueArray = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-  if (!titleArray || !valueArray) {
-    if (titleArray) CFRelease(titleArray);
-    if (valueArray) CFRelease(valueArray);
-    return memFullErr;
-  }
-  UseResFile(mResFile);
-
-  CFIndex lines = 0;
-  if (mData) {
-    for (bool more = true; more;) {
-      CFMutableStringRef title = CFStringCreateMutable(kCFAllocatorDefault, 0);
-      CFMutableStringRef value = CFStringCreateMutable(kCFAllocatorDefault, 0);
-      bool hasLine = true;
-      more = title && value && mData->GetSummaryLine(title, value, hasLine);
-      if (more && hasLine) {
-        CFArrayAppendValue(titleArray, title);
-        CFArrayAppendValue(valueArray, value);
-        ++lines;
-      }
-      if (title) CFRelease(title);
-      if (value) CFRelease(value);
-    }
-  }
-  if (lines > 0) {
-    *titles = titleArray;
-    *values = valueArray;
-  } else {
-    CFRelease(titleArray);
-    CFRelease(valueArray);
-  }
-  return noErr;
+  if (titles && values) UseResFile(mResFile);
+  return PDECollectSummaryText(mData != nullptr, titles, values,
+                               [this](CFMutableStringRef title, CFMutableStringRef value, bool& append) {
+                                 return mData->GetSummaryLine(title, value, append);
+                               });
 }
 
 OSStatus ProjectPDE::Open() {

@@ -7,6 +7,7 @@
 #include "JobTicket.h"
 #include "PDEBundle.h"
 #include "PDEPlugInFactory.h"
+#include "PDESummaryText.h"
 #include "PPDUtils.h"
 #include "PPDX.h"
 #include "PropertyListFile.h"
@@ -215,46 +216,12 @@ OSStatus HuemasterPDE::Sync(PMPrintSession session, bool reinitialize) {
 
 OSStatus HuemasterPDE::GetSummaryText(CFArrayRef* titles, CFArrayRef* values) {
   SaveRestoreResFile keepResFile;
-  if (!titles || !values) return kPDENoContextErr;
-  *titles = nullptr;
-  *values = nullptr;
-  CFMutableArrayRef titleArray = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-  CFMutableArrayRef valueArray = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-  if (!titleArray || !valueArray) {
-    if (titleArray) CFRelease(titleArray);
-    if (valueArray) CFRelease(valueArray);
-    return memFullErr;
-  }
-  UseResFile(mResFile);
-
-  CFIndex lines = 0;
-  if (mData) {
-    for (;;) {
-      CFMutableStringRef title = CFStringCreateMutable(kCFAllocatorDefault, 0);
-      CFMutableStringRef value = CFStringCreateMutable(kCFAllocatorDefault, 0);
-      bool more = false;
-      if (title && value) {
-        bool flag = true;
-        more = mData->GetSummaryLine(title, value, flag);
-        if (more) {
-          CFArrayAppendValue(titleArray, title);
-          CFArrayAppendValue(valueArray, value);
-          ++lines;
-        }
-      }
-      if (title) CFRelease(title);
-      if (value) CFRelease(value);
-      if (!more) break;
-    }
-  }
-  if (lines > 0) {
-    *titles = titleArray;
-    *values = valueArray;
-  } else {
-    CFRelease(titleArray);
-    CFRelease(valueArray);
-  }
-  return noErr;
+  if (titles && values) UseResFile(mResFile);
+  return PDECollectSummaryText(mData != nullptr, titles, values,
+                               [this](CFMutableStringRef title, CFMutableStringRef value, bool&) {
+                                 bool flag = true;
+                                 return mData->GetSummaryLine(title, value, flag);
+                               });
 }
 
 OSStatus HuemasterPDE::Open() {
