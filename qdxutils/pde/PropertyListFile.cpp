@@ -49,7 +49,13 @@ SInt32 StatusOfErrno(int error) {
   }
 }
 
-// The whole of an open regular file; false on a read error.
+// Far beyond any list a user keeps (some hundred thousand printers): a larger
+// file is refused rather than taken into memory whole, or the dialog stalls
+// or runs out of memory on a file that is no list anyway.
+constexpr size_t kMaxFileBytes = size_t(16) << 20;
+
+// The whole of an open regular file; false on a read error or a file larger
+// than the limit.
 bool ReadAll(int fd, CFDataRef* data) {
   std::vector<UInt8> bytes;
   UInt8 chunk[16384];
@@ -58,6 +64,7 @@ bool ReadAll(int fd, CFDataRef* data) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
+    if (bytes.size() + size_t(n) > kMaxFileBytes) return false;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   *data = CFDataCreate(kCFAllocatorDefault, bytes.data(), CFIndex(bytes.size()));
@@ -188,6 +195,7 @@ class FileLock {
   // The mode a new file gets: the old file's, or the usual one for a new list.
   mode_t Mode() const { return mMadeEmpty ? 0644 : (mStat.st_mode & 07777); }
   void Replaced() { mReplaced = true; }
+  bool MadeEmpty() const { return mMadeEmpty; }
 
  private:
   bool SameFileAtName() const {
@@ -266,6 +274,8 @@ bool PropertyListFile::ReadFile(const std::string& path, CFDataRef* data, SInt32
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!ok)
     *status = kCFURLResourceAccessViolationError;
+  else if (!(ok = size_t(st.st_size) <= kMaxFileBytes))
+    *status = kCFURLUnknownError;
   else if (!(ok = ReadAll(fd, data)))
     *status = kCFURLUnknownError;
   close(fd);
@@ -299,8 +309,15 @@ bool PropertyListFile::SaveUnderLock(const std::function<CFDataRef(CFDataRef onD
   MakeParentFolders(path);
   FileLock lock;
   if (!lock.Acquire(path, &mLastStatus)) return false;
+  // Replacing by rename needs only the folder's permission: a list the user
+  // made read-only is kept as it is, as writing into it would.
+  if (!lock.MadeEmpty() && faccessat(AT_FDCWD, lock.Target().c_str(), W_OK, AT_EACCESS) != 0) {
+    mLastStatus = StatusOfErrno(errno);
+    return false;
+  }
+  struct stat st {};
   CFDataRef onDisk = nullptr;
-  if (!ReadAll(lock.Fd(), &onDisk)) {
+  if (fstat(lock.Fd(), &st) != 0 || size_t(st.st_size) > kMaxFileBytes || !ReadAll(lock.Fd(), &onDisk)) {
     mLastStatus = kCFURLUnknownError;
     return false;
   }
@@ -407,13 +424,14 @@ CFIndex IndexOfPrinter(CFArrayRef list, CFStringRef name, bool& found) {
   return index;
 }
 
-// Sets a printer's address (unless null) and flag; a new printer is appended.
-void SetPrinter(CFMutableArrayRef list, CFStringRef name, CFStringRef address, bool twoWay) {
+// Sets a printer's flag and, unless only the flag changes, its address; a
+// new printer (with an address) is appended.
+void SetPrinter(CFMutableArrayRef list, CFStringRef name, CFStringRef address, bool twoWay, bool flagOnly) {
   CFBooleanRef flag = twoWay ? kCFBooleanTrue : kCFBooleanFalse;
   bool found = false;
   CFIndex index = IndexOfPrinter(list, name, found);
   if (found) {
-    if (address) CFArraySetValueAtIndex(list, index + 1, address);
+    if (address && !flagOnly) CFArraySetValueAtIndex(list, index + 1, address);
     CFArraySetValueAtIndex(list, index + 2, flag);
   } else if (address) {
     CFArrayAppendValue(list, name);
@@ -466,8 +484,8 @@ bool QDXVantrelPrinterPList::Add(CFStringRef name, CFStringRef address, bool two
     if (addressCopy) CFRelease(addressCopy);
     return false;
   }
-  SetPrinter(mList, nameCopy, addressCopy, twoWay);
-  mChanges.push_back(Change{nameCopy, addressCopy, twoWay});  // the change owns both copies
+  SetPrinter(mList, nameCopy, addressCopy, twoWay, false);
+  mChanges.push_back(Change{nameCopy, addressCopy, twoWay, false});  // the change owns both copies
   return true;
 }
 
@@ -476,12 +494,13 @@ bool QDXVantrelPrinterPList::setIPEnabled(CFStringRef name, bool on) {
   CFIndex index = Exists(name, found);
   if (!found) return false;
   CFArraySetValueAtIndex(mList, index + 2, on ? kCFBooleanTrue : kCFBooleanFalse);
-  // Should another program have dropped the printer meanwhile, it comes back
+  // Only the flag changes: an address the other plug-in saved meanwhile
+  // stays. Should another program have dropped the printer, it comes back
   // with the address this list knows.
   CFTypeRef address = CFArrayGetValueAtIndex(mList, index + 1);
   CFTypeRef stored = CFArrayGetValueAtIndex(mList, index);
   mChanges.push_back(Change{static_cast<CFStringRef>(CFRetain(stored)),
-                            IsString(address) ? static_cast<CFStringRef>(CFRetain(address)) : nullptr, on});
+                            IsString(address) ? static_cast<CFStringRef>(CFRetain(address)) : nullptr, on, true});
   return true;
 }
 
@@ -505,7 +524,7 @@ bool QDXVantrelPrinterPList::Save() {
       std::string path;
       if (!PathOf(mURL, path) || !WriteBeside(path + ".damaged", onDisk, 0600, status)) return nullptr;
     }
-    for (const Change& c : mChanges) SetPrinter(merged, c.name, c.address, c.twoWay);
+    for (const Change& c : mChanges) SetPrinter(merged, c.name, c.address, c.twoWay, c.flagOnly);
     return CFPropertyListCreateXMLData(kCFAllocatorDefault, merged);
   });
   if (saved) {

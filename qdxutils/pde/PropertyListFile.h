@@ -26,9 +26,11 @@ class PropertyListFile {
   SInt32 LastStatus() const { return mLastStatus; }
 
   // Reads a regular file only (a link is followed to one); anything else,
-  // a dangling link included, is an error with nothing read.
+  // a dangling link included, or a file of more than 16 MB, is an error with
+  // nothing read.
   bool CreatePropertyListFromFile(CFURLRef url, CFOptionFlags mutability);
   // Replaces the file with the array's XML text; the kept property list stays.
+  // A file we may not write is left as it is and the save fails.
   bool Save(CFArrayRef array);
 
   // The user's home folder, or empty when neither HOME nor the password
@@ -84,12 +86,12 @@ class QDXVantrelPrinterPList : public PropertyListFile {
   bool Save();
 
  private:
-  // One Add or setIPEnabled since the last Save; a null address changes only
-  // the flag.
+  // One Add or setIPEnabled since the last Save.
   struct Change {
     CFStringRef name;     // owned
-    CFStringRef address;  // owned, or null
+    CFStringRef address;  // owned, or null; with `flagOnly` used only to list the printer again
     bool twoWay;
+    bool flagOnly;  // setIPEnabled: the address on disk stays
   };
 
   // The printer's entry `field` places after its name, or null when unlisted.
