@@ -147,6 +147,11 @@ bool PPDXElement::OkayToDisplay(const _DISPLAY_OPTIONS_& mode) const {
 
 const char* PPDXElement::Keyword() const { return mKeyword ? (const char*)*mKeyword : nullptr; }
 
+bool PPDXElement::KeywordIs(const char* text, size_t length) const {
+  const char* own = Keyword();
+  return own && text && mKeyword->Size() == length && std::memcmp(own, text, length) == 0;
+}
+
 const char* PPDXElement::UserName() {
   if (!mTranslation) return nullptr;
   if (!mUserName) mUserName = CFStringToCString(mTranslation);

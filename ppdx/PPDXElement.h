@@ -2,6 +2,8 @@
 // controls, the three group kinds and the property page.
 #pragma once
 
+#include <cstddef>
+
 #include "MacTypes.h"
 #include "PPDXTypes.h"
 
@@ -30,6 +32,9 @@ class PPDXElement {
   virtual OSStatus Save(Settings& settings, const long& id);
 
   const char* Keyword() const;
+  // Whether the keyword is exactly the `length` bytes of `text`: the same
+  // answer as comparing it with strcmp, the length looked at first.
+  bool KeywordIs(const char* text, size_t length) const;
   // The translation as text in the system encoding, made on first call;
   // null without a translation.
   const char* UserName();

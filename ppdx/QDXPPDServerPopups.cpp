@@ -22,10 +22,13 @@ namespace {
 // would add it again. Leaves the list's cursors alone.
 PPDXControl* FindAnyControl(PPDXControls* controls, const char* keyword) {
   if (!controls || !keyword) return nullptr;
+  // Each fetch looks up every server popup among all the controls: most are
+  // told apart by their length alone.
+  const size_t length = std::strlen(keyword);
   const PointerList& all = controls->AllControls();
   for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
     auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
-    if (control && PPDXKeywordMatches(control->Keyword(), keyword, true)) return control;
+    if (control && control->KeywordIs(keyword, length)) return control;
   }
   return nullptr;
 }
