@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,48 @@ class FileLock {
 
 bool IsString(CFTypeRef value) { return value && CFGetTypeID(value) == CFStringGetTypeID(); }
 
+// Deeper than the platform takes in anyway; the XML reader beneath it walks
+// nested containers recursively and a file nested some ten thousand deep
+// would overflow the stack before the platform could refuse it.
+constexpr int kMaxNesting = 512;
+
+bool StartsWith(const char* at, const char* end, const char* text) {
+  size_t n = std::strlen(text);
+  return size_t(end - at) >= n && std::memcmp(at, text, n) == 0;
+}
+
+// Whether XML text opens arrays or dictionaries deeper than the limit
+// (comments and character data skipped, empty elements not counted).
+bool NestedTooDeep(CFDataRef xml) {
+  const char* at = reinterpret_cast<const char*>(CFDataGetBytePtr(xml));
+  const char* end = at + CFDataGetLength(xml);
+  int depth = 0;
+  while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)))) != nullptr) {
+    const char* skipTo = nullptr;
+    if (StartsWith(at, end, "<!--")) skipTo = "-->";
+    else if (StartsWith(at, end, "<![CDATA[")) skipTo = "]]>";
+    if (skipTo) {
+      const char* found = std::search(at, end, skipTo, skipTo + std::strlen(skipTo));
+      if (found == end) return false;  // not well formed: the reader refuses it
+      at = found;
+      continue;
+    }
+    const char* close = static_cast<const char*>(std::memchr(at, '>', size_t(end - at)));
+    if (!close) return false;
+    bool opens = StartsWith(at, end, "<array") || StartsWith(at, end, "<dict");
+    bool closes = StartsWith(at, end, "</array") || StartsWith(at, end, "</dict");
+    if (opens && close[-1] != '/' && ++depth > kMaxNesting) return true;
+    if (closes && depth > 0) --depth;
+    at = close + 1;
+  }
+  return false;
+}
+
+CFPropertyListRef ParseXML(CFDataRef xml, CFOptionFlags mutability) {
+  if (!xml || CFDataGetLength(xml) == 0 || NestedTooDeep(xml)) return nullptr;
+  return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, mutability, nullptr);
+}
+
 }  // namespace
 
 std::string PropertyListFile::HomeFolder() {
@@ -294,8 +338,7 @@ bool PropertyListFile::CreatePropertyListFromFile(CFURLRef url, CFOptionFlags mu
     return false;
   }
   if (!ReadFile(path, &mXMLData, &mLastStatus)) return false;
-  if (CFDataGetLength(mXMLData) > 0)
-    mPropertyList = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, mXMLData, mutability, nullptr);
+  mPropertyList = ParseXML(mXMLData, mutability);
   return true;
 }
 
@@ -386,7 +429,7 @@ CFMutableArrayRef ListFromXML(CFDataRef xml, CFPropertyListRef parsed, bool& dam
   damaged = false;
   CFPropertyListRef root = parsed;
   if (!root && xml && CFDataGetLength(xml) > 0)
-    root = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, kCFPropertyListImmutable, nullptr);
+    root = ParseXML(xml, kCFPropertyListImmutable);
   else if (root)
     CFRetain(root);
   CFMutableArrayRef list = nullptr;

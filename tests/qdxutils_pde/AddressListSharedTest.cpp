@@ -262,6 +262,37 @@ TEST(AddressListShared, HugeFileIsRefusedAndKept) {
   }
 }
 
+// Containers nested far deeper than any list (a crafted file) read as a
+// damaged list, never as a crash; the save keeps the file beside the list.
+// Comments in the file do not hide the nesting.
+TEST(AddressListShared, DeeplyNestedFileReadsAsDamaged) {
+  struct Case {
+    const char* name;
+    int depth;
+    const char* between;
+  } cases[] = {
+      {"100000 arrays deep", 100000, ""},
+      {"dictionaries and arrays with comments", 60000, "<dict><key>k</key><!-- </array></dict> -->"},
+      {"400 arrays deep", 400, ""},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    std::string body;
+    for (int i = 0; i < c.depth; ++i) body += std::string("<array>") + c.between;
+    for (int i = 0; i < c.depth; ++i) body += *c.between ? "</dict></array>" : "</array>";
+    WriteList(home.ListPath(), body);
+    const std::string original = ReadText(home.ListPath());
+    List list;
+    EXPECT_TRUE(list.Valid()) << c.name;
+    EXPECT_EQ(CFArrayGetCount(list.List()), 0) << c.name;
+    ASSERT_TRUE(list.Add(CFSTR("Proof"), CFSTR("10.0.0.9"), false)) << c.name;
+    ASSERT_TRUE(list.Save()) << c.name;
+    EXPECT_EQ(ReadText(home.ListPath() + ".damaged"), original) << c.name;
+    List fresh;
+    EXPECT_EQ(Entry(fresh, "proof"), "10.0.0.9/off") << c.name;
+  }
+}
+
 // A list the user made read-only in a folder that takes new files: it is read,
 // but a save fails with an access error and replaces nothing (a rename over
 // it would pass by the file's own permission).
