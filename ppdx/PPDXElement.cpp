@@ -106,6 +106,7 @@ PPDXElement::PPDXElement() = default;
 PPDXElement::PPDXElement(const char* keyword, CFStringRef translation, const bool& visible)
     : mVisible(visible ? 1 : 0) {
   if (keyword && *keyword) mKeyword = new CString(keyword);
+  KeepKeyword();
   if (translation) mTranslation = CFStringRef(CFRetain(translation));
 }
 
@@ -115,6 +116,7 @@ PPDXElement::PPDXElement(Settings& settings, const long& id) {
     delete mKeyword;
     mKeyword = nullptr;
   }
+  KeepKeyword();
   mTranslation = GetSettingsCFString(settings, kTranslationTag, id);
   uint32_t visible = 0;
   if (PPDXGetFixed32(settings, kVisibleTag, id, visible) == noErr) mVisible = visible ? 1 : 0;
@@ -145,11 +147,9 @@ bool PPDXElement::OkayToDisplay(const _DISPLAY_OPTIONS_& mode) const {
   }
 }
 
-const char* PPDXElement::Keyword() const { return mKeyword ? (const char*)*mKeyword : nullptr; }
-
-bool PPDXElement::KeywordIs(const char* text, size_t length) const {
-  const char* own = Keyword();
-  return own && text && mKeyword->Size() == length && std::memcmp(own, text, length) == 0;
+void PPDXElement::KeepKeyword() {
+  mKeywordText = mKeyword ? static_cast<const char*>(*mKeyword) : nullptr;
+  mKeywordLength = mKeywordText ? size_t(mKeyword->Size()) : 0;
 }
 
 const char* PPDXElement::UserName() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "MacTypes.h"
 #include "PPDXTypes.h"
@@ -31,10 +32,12 @@ class PPDXElement {
   // Writes the element items under `id`; the status of the last item written.
   virtual OSStatus Save(Settings& settings, const long& id);
 
-  const char* Keyword() const;
+  const char* Keyword() const { return mKeywordText; }
   // Whether the keyword is exactly the `length` bytes of `text`: the same
   // answer as comparing it with strcmp, the length looked at first.
-  bool KeywordIs(const char* text, size_t length) const;
+  bool KeywordIs(const char* text, size_t length) const {
+    return mKeywordText && text && mKeywordLength == length && std::memcmp(mKeywordText, text, length) == 0;
+  }
   // The translation as text in the system encoding, made on first call;
   // null without a translation.
   const char* UserName();
@@ -62,6 +65,13 @@ class PPDXElement {
   uint32_t mVisible = 0;
   PPDXElement* mParent = nullptr;
   CString* mPendingParent = nullptr;
+
+ private:
+  // The keyword's text and length, taken once it is made: the finders read
+  // them for every control they pass.
+  void KeepKeyword();
+  const char* mKeywordText = nullptr;
+  size_t mKeywordLength = 0;
 };
 
 // A new CString (the caller deletes it) with the platform string in the
