@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PDEFixture.h"
+#include "PlatformFaults.h"
 #include "PropertyListFile.h"
 
 using namespace pdetest;
@@ -291,6 +292,29 @@ TEST(AddressListShared, DeeplyNestedFileReadsAsDamaged) {
     List fresh;
     EXPECT_EQ(Entry(fresh, "proof"), "10.0.0.9/off") << c.name;
   }
+}
+
+// The list's XML text cannot be made (memory runs out): the save fails with
+// -108, the file stays as it was, and the edits wait for the next save.
+TEST(AddressListShared, ListTextThatCannotBeMadeChangesNothing) {
+  TempHome home;
+  WriteList(home.ListPath(), kStudioAndProof);
+  const std::string before = ReadText(home.ListPath());
+  List list;
+  ASSERT_TRUE(list.Add(CFSTR("Annex"), CFSTR("10.9.9.9"), true));
+  ASSERT_TRUE(list.setIPEnabled(CFSTR("proof"), true));
+  {
+    PlatformFaults::Scoped fail("CFPropertyListCreate", 1);  // the list on disk is read, its new text not made
+    EXPECT_FALSE(list.Save());
+    EXPECT_EQ(list.LastStatus(), -108);
+  }
+  EXPECT_EQ(ReadText(home.ListPath()), before);
+  EXPECT_EQ(FolderEntries(home.Path() + "/Library/Preferences"), std::vector<std::string>{"QDX.VantrelPrinter.plist"});
+  ASSERT_TRUE(list.Save());
+  List fresh;
+  EXPECT_EQ(Entry(fresh, "annex"), "10.9.9.9/on");
+  EXPECT_EQ(Entry(fresh, "Proof"), "proof.local/on");
+  EXPECT_EQ(Entry(fresh, "Studio"), "10.0.0.5/on");
 }
 
 // A list the user made read-only in a folder that takes new files: it is read,
