@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressListFixture.h"
 #include "PDEFixture.h"
 #include "PlatformFaults.h"
 #include "PropertyListFile.h"
@@ -29,28 +30,6 @@ namespace {
 
 using List = QDXVantrelPrinterPList;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteList(const std::string& path, const std::string& body) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" << body
-                      << "</plist>\n";
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-CFStringRef NewString(const std::string& text) {
-  return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
-}
-
 // What a fresh reader finds for a printer: "address/on" or "address/off".
 std::string Entry(List& list, const char* name) {
   CFStringRef n = NewString(name);
@@ -58,15 +37,6 @@ std::string Entry(List& list, const char* name) {
   std::string answer = address ? Text(address) + (list.getIPEnabled(n) ? "/on" : "/off") : "<unlisted>";
   CFRelease(n);
   return answer;
-}
-
-// Runs `body` in a child process; its answer is the child's exit status.
-int InChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 const char* kStudioAndProof =
@@ -164,44 +134,33 @@ TEST(AddressListShared, ConcurrentMixedEditsFromSeveralProcesses) {
   TempHome home;
   WriteList(home.ListPath(), "<array><string>Common</string><string>c.start</string><false/></array>");
   constexpr int kWriters = 4, kRounds = 25;
-  std::vector<pid_t> children;
-  for (int w = 0; w < kWriters; ++w) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int failures = 0;
-      List held;  // process 0 keeps its list the way a pane does
-      for (int i = 0; i < kRounds; ++i) {
-        List fresh;
-        List& list = w == 0 ? held : fresh;
-        CFStringRef mine = NewString("W" + std::to_string(w) + " P" + std::to_string(i));
-        CFStringRef address = NewString(std::to_string(w) + "." + std::to_string(i));
-        bool ok = list.Add(mine, address, false);
-        if (i > 0) {
-          CFStringRef previous = NewString("w" + std::to_string(w) + " p" + std::to_string(i - 1));
-          ok = list.setIPEnabled(previous, true) && ok;
-          CFRelease(previous);
-        }
-        ok = list.Add(CFSTR("SHARED"), address, i % 2 == 0) && ok;
-        if (w == 0) ok = list.setIPEnabled(CFSTR("common"), i % 2 == 0) && ok;
-        if (w == 1) {
-          CFStringRef common = NewString("c." + std::to_string(i));
-          ok = list.Add(CFSTR("Common"), common, false) && ok;
-          CFRelease(common);
-        }
-        if (!ok || !list.Save()) ++failures;
-        CFRelease(mine);
-        CFRelease(address);
+  RunWriters(kWriters, [&](int w) {
+    int failures = 0;
+    List held;  // process 0 keeps its list the way a pane does
+    for (int i = 0; i < kRounds; ++i) {
+      List fresh;
+      List& list = w == 0 ? held : fresh;
+      CFStringRef mine = NewString("W" + std::to_string(w) + " P" + std::to_string(i));
+      CFStringRef address = NewString(std::to_string(w) + "." + std::to_string(i));
+      bool ok = list.Add(mine, address, false);
+      if (i > 0) {
+        CFStringRef previous = NewString("w" + std::to_string(w) + " p" + std::to_string(i - 1));
+        ok = list.setIPEnabled(previous, true) && ok;
+        CFRelease(previous);
       }
-      _exit(failures ? 1 : 0);
+      ok = list.Add(CFSTR("SHARED"), address, i % 2 == 0) && ok;
+      if (w == 0) ok = list.setIPEnabled(CFSTR("common"), i % 2 == 0) && ok;
+      if (w == 1) {
+        CFStringRef common = NewString("c." + std::to_string(i));
+        ok = list.Add(CFSTR("Common"), common, false) && ok;
+        CFRelease(common);
+      }
+      if (!ok || !list.Save()) ++failures;
+      CFRelease(mine);
+      CFRelease(address);
     }
-    ASSERT_GT(pid, 0);
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an edit or a save failed";
-  }
+    return failures;
+  });
   List list;
   EXPECT_EQ(list.LastStatus(), 0);
   EXPECT_EQ(CFArrayGetCount(list.List()), 3 * (kWriters * kRounds + 2));

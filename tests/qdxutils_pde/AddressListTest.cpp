@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressListFixture.h"
 #include "PDEBundle.h"
 #include "PDEFixture.h"
 #include "PropertyListFile.h"
@@ -25,17 +26,6 @@
 using namespace pdetest;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteList(const TempHome& home, const std::string& body) {
-  std::filesystem::create_directories(home.Path() + "/Library/Preferences");
-  std::ofstream(home.ListPath()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" << body
-                                 << "</plist>\n";
-}
 
 TEST(PrinterAddressList, AddFindAndSaveInAFreshHome) {
   TempHome home;
@@ -73,7 +63,7 @@ TEST(PrinterAddressList, AddFindAndSaveInAFreshHome) {
 // reached through a link is replaced where it lies.
 TEST(PrinterAddressList, FailedWriteKeepsTheSavedListAndLinksAreKept) {
   TempHome home;
-  WriteList(home, "<array><string>Studio</string><string>10.0.0.5</string><true/></array>");
+  WriteList(home.ListPath(), "<array><string>Studio</string><string>10.0.0.5</string><true/></array>");
   const std::string before = ReadText(home.ListPath());
   {
     QDXVantrelPrinterPList list;
@@ -117,31 +107,11 @@ TEST(PrinterAddressList, FailedWriteKeepsTheSavedListAndLinksAreKept) {
   EXPECT_EQ(Text(again.Find(CFSTR("proof"))), "10.0.0.9");
 }
 
-// Runs `body` in a child process; its answer is the child's exit status.
-int InChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-CFStringRef NewName(const std::string& text) {
-  return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Both plug-ins (and other processes) hold the list at once: each save
 // applies its own changes to the list as it is on disk, so none is lost.
 TEST(PrinterAddressList, ListsHeldAtOnceKeepEachOthersChanges) {
   TempHome home;
-  WriteList(home, "<array><string>Studio</string><string>10.0.0.5</string><false/></array>");
+  WriteList(home.ListPath(), "<array><string>Studio</string><string>10.0.0.5</string><false/></array>");
   QDXVantrelPrinterPList first, second;
   EXPECT_TRUE(first.Add(CFSTR("Alpha"), CFSTR("alpha.local"), true));
   EXPECT_TRUE(first.setIPEnabled(CFSTR("studio"), true));
@@ -174,32 +144,21 @@ TEST(PrinterAddressList, ListsHeldAtOnceKeepEachOthersChanges) {
 TEST(PrinterAddressList, ConcurrentSavesFromSeveralProcessesLoseNothing) {
   TempHome home;
   constexpr int kWriters = 4, kUpdates = 40;
-  std::vector<pid_t> children;
-  for (int w = 0; w < kWriters; ++w) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int failures = 0;
-      for (int i = 0; i < kUpdates; ++i) {
-        QDXVantrelPrinterPList list;
-        CFStringRef name = NewName("Writer " + std::to_string(w) + " printer " + std::to_string(i));
-        if (!list.Add(name, CFSTR("10.1.1.1"), i % 2 == 0) || !list.Save()) ++failures;
-        CFRelease(name);
-      }
-      _exit(failures ? 1 : 0);
+  RunWriters(kWriters, [&](int w) {
+    int failures = 0;
+    for (int i = 0; i < kUpdates; ++i) {
+      QDXVantrelPrinterPList list;
+      CFStringRef name = NewString("Writer " + std::to_string(w) + " printer " + std::to_string(i));
+      if (!list.Add(name, CFSTR("10.1.1.1"), i % 2 == 0) || !list.Save()) ++failures;
+      CFRelease(name);
     }
-    ASSERT_GT(pid, 0);
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a Save answered false";
-  }
+    return failures;
+  });
   QDXVantrelPrinterPList list;
   EXPECT_EQ(CFArrayGetCount(list.List()), 3 * kWriters * kUpdates);
   for (int w = 0; w < kWriters; ++w)
     for (int i = 0; i < kUpdates; i += 13) {
-      CFStringRef name = NewName("Writer " + std::to_string(w) + " printer " + std::to_string(i));
+      CFStringRef name = NewString("Writer " + std::to_string(w) + " printer " + std::to_string(i));
       EXPECT_EQ(Text(list.Find(name)), "10.1.1.1") << w << " " << i;
       EXPECT_EQ(list.getIPEnabled(name), i % 2 == 0);
       CFRelease(name);
@@ -215,7 +174,7 @@ TEST(PrinterAddressList, NoRoomBesideTheListMeansNoSaveAndNoChange) {
     TempHome home;
     const std::string prefs = home.Path() + "/Library/Preferences";
     if (listExists) {
-      WriteList(home, kList);
+      WriteList(home.ListPath(), kList);
       chmod(home.ListPath().c_str(), 0666);  // the file itself could be written
     } else {
       std::filesystem::create_directories(prefs);
@@ -314,7 +273,7 @@ TEST(PrinterAddressList, DamagedFilesReadAsWhatCanBeTrusted) {
   };
   for (const Case& c : cases) {
     TempHome home;
-    WriteList(home, c.body);
+    WriteList(home.ListPath(), c.body);
     std::string original = ReadText(home.ListPath());
     QDXVantrelPrinterPList list;
     ASSERT_TRUE(list.Valid()) << c.name;
