@@ -450,6 +450,11 @@ CFMutableArrayRef ListFromXML(CFDataRef xml, CFPropertyListRef parsed, bool& dam
   return list;
 }
 
+bool SameBytes(CFDataRef a, CFDataRef b) {
+  if (!a || !b || CFDataGetLength(a) != CFDataGetLength(b)) return false;
+  return std::memcmp(CFDataGetBytePtr(a), CFDataGetBytePtr(b), size_t(CFDataGetLength(a))) == 0;
+}
+
 CFIndex IndexOfPrinter(CFArrayRef list, CFStringRef name, bool& found) {
   found = false;
   if (!list) return 0;
@@ -490,6 +495,7 @@ QDXVantrelPrinterPList::QDXVantrelPrinterPList()
   bool damaged = false;
   mList = ListFromXML(mXMLData, mPropertyList, damaged);
   mListValid = mList != nullptr;
+  mXMLIsList = mListValid && mPropertyList && !damaged;
 }
 
 QDXVantrelPrinterPList::~QDXVantrelPrinterPList() {
@@ -561,6 +567,12 @@ bool QDXVantrelPrinterPList::Save() {
     bool damaged = false;
     merged = ListFromXML(onDisk, nullptr, damaged);
     if (!merged) return nullptr;
+    // Bytes known to be a whole list that fail to parse now (memory ran out)
+    // are no damage: replacing them would drop every other printer.
+    if (damaged && mXMLIsList && SameBytes(onDisk, mXMLData)) {
+      *status = -108;
+      return nullptr;
+    }
     // What the list could not take in is kept beside it, under the list's
     // name followed by ".damaged", before the list replaces the file.
     if (damaged) {
@@ -573,6 +585,7 @@ bool QDXVantrelPrinterPList::Save() {
   if (saved) {
     CFRelease(mList);
     mList = merged;
+    mXMLIsList = true;
     ForgetChanges();
   } else if (merged) {
     CFRelease(merged);

@@ -100,5 +100,8 @@ class QDXVantrelPrinterPList : public PropertyListFile {
 
   CFMutableArrayRef mList = nullptr;
   bool mListValid = false;
+  // The kept XML data is a whole list (read so, or written by this object):
+  // the same bytes failing to parse later mean the parse failed, not the file.
+  bool mXMLIsList = false;
   std::vector<Change> mChanges;
 };

@@ -253,27 +253,44 @@ TEST(AddressListShared, DeeplyNestedFileReadsAsDamaged) {
   }
 }
 
-// The list's XML text cannot be made (memory runs out): the save fails with
-// -108, the file stays as it was, and the edits wait for the next save.
-TEST(AddressListShared, ListTextThatCannotBeMadeChangesNothing) {
-  TempHome home;
-  WriteList(home.ListPath(), kStudioAndProof);
-  const std::string before = ReadText(home.ListPath());
-  List list;
-  ASSERT_TRUE(list.Add(CFSTR("Annex"), CFSTR("10.9.9.9"), true));
-  ASSERT_TRUE(list.setIPEnabled(CFSTR("proof"), true));
-  {
-    PlatformFaults::Scoped fail("CFPropertyListCreate", 1);  // the list on disk is read, its new text not made
-    EXPECT_FALSE(list.Save());
-    EXPECT_EQ(list.LastStatus(), -108);
+// Memory runs out while the list on disk is read again or while its new text
+// is made: the save fails with -108, the file stays as it was (a whole list
+// that merely failed to parse is not taken for a damaged one), and the edits
+// wait for the next save.
+TEST(AddressListShared, SaveOutOfMemoryChangesNothing) {
+  struct Case {
+    const char* name;
+    int skip;  // hits of the fault point that pass: the parse of the file comes first
+  } cases[] = {{"the list on disk not parsed", 0}, {"the new text not made", 1}};
+  for (const Case& c : cases) {
+    TempHome home;
+    WriteList(home.ListPath(), kStudioAndProof);
+    const std::string before = ReadText(home.ListPath());
+    List list;
+    ASSERT_TRUE(list.Add(CFSTR("Annex"), CFSTR("10.9.9.9"), true));
+    ASSERT_TRUE(list.setIPEnabled(CFSTR("proof"), true));
+    {
+      PlatformFaults::Scoped fail("CFPropertyListCreate", c.skip);
+      EXPECT_FALSE(list.Save()) << c.name;
+      EXPECT_EQ(list.LastStatus(), -108) << c.name;
+    }
+    EXPECT_EQ(ReadText(home.ListPath()), before) << c.name;
+    EXPECT_EQ(FolderEntries(home.Path() + "/Library/Preferences"),
+              std::vector<std::string>{"QDX.VantrelPrinter.plist"})
+        << c.name;
+    ASSERT_TRUE(list.Save()) << c.name;
+    // Its own last save is known whole too.
+    ASSERT_TRUE(list.Add(CFSTR("Annex"), CFSTR("10.9.9.8"), true)) << c.name;
+    {
+      PlatformFaults::Scoped fail("CFPropertyListCreate", c.skip);
+      EXPECT_FALSE(list.Save()) << c.name;
+    }
+    ASSERT_TRUE(list.Save()) << c.name;
+    List fresh;
+    EXPECT_EQ(Entry(fresh, "annex"), "10.9.9.8/on") << c.name;
+    EXPECT_EQ(Entry(fresh, "Proof"), "proof.local/on") << c.name;
+    EXPECT_EQ(Entry(fresh, "Studio"), "10.0.0.5/on") << c.name;
   }
-  EXPECT_EQ(ReadText(home.ListPath()), before);
-  EXPECT_EQ(FolderEntries(home.Path() + "/Library/Preferences"), std::vector<std::string>{"QDX.VantrelPrinter.plist"});
-  ASSERT_TRUE(list.Save());
-  List fresh;
-  EXPECT_EQ(Entry(fresh, "annex"), "10.9.9.9/on");
-  EXPECT_EQ(Entry(fresh, "Proof"), "proof.local/on");
-  EXPECT_EQ(Entry(fresh, "Studio"), "10.0.0.5/on");
 }
 
 // A list the user made read-only in a folder that takes new files: it is read,
