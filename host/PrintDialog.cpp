@@ -29,6 +29,7 @@ constexpr const char* kInjectionKeyHead = "QDX.PSData.";
 
 // The dialog window: room for the largest pane below a strip for the pane popup.
 constexpr short kPaneTop = 40, kPaneLeft = 20;
+const EventTypeSpec kCommandEvents[] = {{kEventClassCommand, kEventCommandProcess}};
 constexpr short kWindowWidth = 565, kWindowHeight = 280;
 
 std::string Text(CFStringRef s) {
@@ -139,6 +140,8 @@ PrintDialog::~PrintDialog() {
   for (PlugIn& plugIn : mPlugIns) Drop(plugIn);
   mPlugIns.clear();
   if (mCommandHandler) RemoveEventHandler(mCommandHandler);
+  if (mWindowCommandHandler) RemoveEventHandler(mWindowCommandHandler);
+  if (mCommandProc) DisposeEventHandlerUPP(mCommandProc);
   if (mWindow) DisposeWindow(mWindow);
   FreeSession();
 }
@@ -219,17 +222,38 @@ bool PrintDialog::MakeWindow() {
   ControlRef root = nullptr;
   CreateRootControl(mWindow, &root);
   ShowWindow(mWindow);
-  static const EventTypeSpec kCommands[] = {{kEventClassCommand, kEventCommandProcess}};
-  InstallApplicationEventHandler(NewEventHandlerUPP(&PrintDialog::CommandSeen), 1, kCommands, this,
-                                 &mCommandHandler);
+  mCommandProc = NewEventHandlerUPP(&PrintDialog::CommandSeen);
+  InstallApplicationEventHandler(mCommandProc, 1, kCommandEvents, this, &mCommandHandler);
+  WatchCommandsFirst();
   return true;
 }
 
+// A command to the dialog window is counted before the plug-ins' handlers
+// run: one that opens a modal alert (a failed fetch's 'QDFe') would otherwise
+// count only once the alert is gone, and a `wait` for it, running inside the
+// alert's loop, could never see it. The handler that ran last on a target
+// runs first, so it is installed again whenever a plug-in may have added its
+// own; commands to other windows are counted by the application's handler.
+void PrintDialog::WatchCommandsFirst() {
+  if (!mWindow || !mCommandProc) return;
+  if (mWindowCommandHandler) RemoveEventHandler(mWindowCommandHandler);
+  mWindowCommandHandler = nullptr;
+  InstallWindowEventHandler(mWindow, mCommandProc, 1, kCommandEvents, this, &mWindowCommandHandler);
+}
+
 OSStatus PrintDialog::CommandSeen(EventHandlerCallRef, EventRef event, void* self) {
+  // Marked once counted: the application's handler sees it again afterwards.
+  constexpr EventParamName kCounted = FourCC("QDXn");
+  UInt32 counted = 0;
+  if (GetEventParameter(event, kCounted, typeUInt32, nullptr, sizeof counted, nullptr, &counted) == noErr)
+    return eventNotHandledErr;
   HICommand command{};
   if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) ==
-      noErr)
+      noErr) {
     ++static_cast<PrintDialog*>(self)->mCommandsSeen[command.commandID];
+    counted = 1;
+    SetEventParameter(event, kCounted, typeUInt32, sizeof counted, &counted);
+  }
   return eventNotHandledErr;  // only watching
 }
 
@@ -402,6 +426,7 @@ void PrintDialog::ShowPane(PlugIn* p) {
     OSStatus status = p->extension->table->Open(p->context);
     mOut << p->name << ": Open " << status << "\n";
   }
+  WatchCommandsFirst();
 }
 
 void PrintDialog::Commit() {
@@ -517,6 +542,7 @@ void PrintDialog::QueueNext() {
 
 void PrintDialog::QueueStep(const Step& step) {
   ScriptedInput::ClearFailures();
+  WatchCommandsFirst();
   ControlID id{step.signature, step.id};
   switch (step.kind) {
     case StepKind::Click:
@@ -547,19 +573,24 @@ void PrintDialog::QueueStep(const Step& step) {
 
 // A pane that starts work of its own when shown (a fetch, a status query) is
 // pictured once that work has finished: the dialog pumps until a window has
-// handled the completion command 'QDFe', or until nothing has happened for half
-// a second (the pane started nothing), five seconds at most.
+// handled the completion command 'QDFe' and no other has followed for a
+// moment (a failed fetch is followed by one from the PPD, which must not end
+// the next pane's wait), or until nothing has happened for half a second (the
+// pane started nothing), five seconds at most.
 void PrintDialog::SettleShownPane() {
   constexpr UInt32 kWorkDone = FourCC("QDFe");
   int& seen = mCommandsSeen[kWorkDone];
   seen = 0;
   const double deadline = Now() + 5.0;
-  double lastActivity = Now();
-  while (seen == 0 && Now() < deadline && Now() - lastActivity < 0.5) {
+  double lastActivity = Now(), lastDone = 0;
+  while (Now() < deadline) {
+    int before = seen;
     if (ScriptedInput::Pump() > 0)
       lastActivity = Now();
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (seen > before) lastDone = Now();
+    if (seen == 0 ? Now() - lastActivity >= 0.5 : Now() - lastDone >= 0.3) break;
   }
   ScriptedInput::Pump();
   seen = 0;
@@ -714,11 +745,13 @@ int PrintDialog::Run(const std::vector<Step>& steps) {
       ShowPane(&p);
       break;
     }
-  ScriptedInput::Pump();
-
+  // The script is queued before the first pump: an alert the first pane
+  // brings up at once (a server that refuses) waits for the script's answer
+  // instead of giving up in a loop with nothing to run.
   mSteps = &steps;
   mNext = 0;
   QueueNext();
+  ScriptedInput::Pump();
   while (!mFailure && (ScriptedInput::Pending() > 0 || mNext < steps.size())) {
     if (ScriptedInput::Pump() == 0 && ScriptedInput::Pending() == 0 && mNext < steps.size()) QueueNext();
   }

@@ -89,6 +89,7 @@ class PrintDialog {
   void Snapshot(WindowRef window, const std::string& name);
   PlugIn* FindPlugIn(const std::string& name);
 
+  void WatchCommandsFirst();
   static OSStatus CommandSeen(EventHandlerCallRef, EventRef event, void* self);
 
   Options mOptions;
@@ -101,6 +102,8 @@ class PrintDialog {
   PMTicketRef mInfo = nullptr;
   WindowRef mWindow = nullptr;
   EventHandlerRef mCommandHandler = nullptr;
+  EventHandlerRef mWindowCommandHandler = nullptr;  // ahead of the plug-ins' own
+  EventHandlerUPP mCommandProc = nullptr;
   std::vector<PlugIn> mPlugIns;
   PlugIn* mShown = nullptr;
   std::map<UInt32, int> mCommandsSeen;  // handled commands not yet waited for
