@@ -122,6 +122,18 @@ HuemasterPPDItemList* ExpertColorFeatures::refreshFeatures(HuemasterProgressHand
   return mExpertList;
 }
 
+HuemasterPPDItemList* ExpertColorFeatures::fallBackToPPD() {
+  if (isExpertWorkerRunning() || mExpertList || !mPPD) return mExpertList;
+  auto* list = new HuemasterPPDItemList(mPPD, true, nullptr);
+  if (!list->isValid()) {
+    delete list;
+    return nullptr;
+  }
+  mExpertList = list;
+  mExpertCursor = nullptr;
+  return mExpertList;
+}
+
 void ExpertColorFeatures::resetFeatures() {
   // Main thread: the list is the worker's while it runs.
   cancelExpertColorFeaturesAsync();

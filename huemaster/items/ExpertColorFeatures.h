@@ -41,6 +41,10 @@ class ExpertColorFeatures {
   HuemasterPPDItemList* refreshFeatures(HuemasterProgressHandler* handler);
   // Deletes the expert list, after waiting for a running worker.
   void resetFeatures();
+  // After a build from the server that left no list: the PPD's own expert
+  // items, on the calling thread, the error kept for the pane to report.
+  // The list or null; nothing is done while a worker runs.
+  HuemasterPPDItemList* fallBackToPPD();
 
   // Null while a worker runs.
   HuemasterPPDItemList* getExpertColorFeatures() const;

@@ -244,7 +244,12 @@ unsigned long HuemasterData::GetHuemasterErr() const { return mLoader ? mLoader-
 void HuemasterData::WaitForLoader() {
   // The worker owns the expert list and the colour group while it runs;
   // waiting keeps its list (the cancel only clears the running mark).
-  if (mLoader) mLoader->cancelExpertColorFeaturesAsync();
+  if (!mLoader) return;
+  mLoader->cancelExpertColorFeaturesAsync();
+  // A fetch from the server that failed (or was still failing when the job
+  // came) leaves no expert list: the job and its summary then carry the
+  // PPD's expert items rather than none.
+  if (mLoader->getHuemasterErr() != 0) mLoader->fallBackToPPD();
 }
 
 long HuemasterData::GetSeparation() const { return mSeparationControl ? mSeparationControl->GetValue() : 0; }
