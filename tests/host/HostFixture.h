@@ -125,6 +125,13 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   int Port() const { return mPort; }
+  // Ends the server at once, as a crash or a pulled cable would.
+  void Kill() {
+    if (!mPid) return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    mPid = 0;
+  }
 
  private:
   pid_t mPid = 0;
