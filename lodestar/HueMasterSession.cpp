@@ -210,14 +210,7 @@ namespace {
 // whatever the display mode, as the document's reconcile looks for it.
 PPDXPopupControl* FindServerPopup(QDXPPD* ppd, const char* keyword) {
   PPDXControls* controls = ppd->GetControls();
-  if (!controls) return nullptr;
-  const PointerList& all = controls->AllControls();
-  for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
-    auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
-    const char* own = control ? control->Keyword() : nullptr;
-    if (own && std::strcmp(own, keyword) == 0) return dynamic_cast<PPDXPopupControl*>(control);
-  }
-  return nullptr;
+  return controls ? dynamic_cast<PPDXPopupControl*>(controls->FindAnyExact(keyword)) : nullptr;
 }
 
 void DeleteItems(PointerList& items) {

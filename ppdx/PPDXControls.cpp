@@ -214,6 +214,18 @@ PPDX_KIND_FIND(FindSpecialOption, SpecialOption, PPDXSpecialOption)
 
 #undef PPDX_KIND_FIND
 
+PPDXControl* PPDXControls::FindAnyExact(const char* keyword) const {
+  if (!keyword) return nullptr;
+  // Each fetch looks up every server popup among all the controls: most are
+  // told apart by their length alone.
+  const size_t length = std::strlen(keyword);
+  for (ConstPointerListItr it = mAll.Begin(); it != mAll.End(); ++it) {
+    auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
+    if (control && control->KeywordIs(keyword, length)) return control;
+  }
+  return nullptr;
+}
+
 // ---- Persistence -----------------------------------------------------------------
 
 OSStatus PPDXControls::Save(Settings& settings) {

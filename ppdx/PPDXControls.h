@@ -95,6 +95,10 @@ class PPDXControls {
   PPDXRangeControl* FindRangeControl(const char* text, const bool& exact);
   PPDXJobNote* FindJobNote(const char* text, const bool& exact);
   PPDXSpecialOption* FindSpecialOption(const char* text, const bool& exact);
+  // The first control of exactly that keyword among all controls, whatever the
+  // display mode, leaving every cursor alone: a server popup outside the
+  // hierarchy must still be found, or every fetch would add it again.
+  PPDXControl* FindAnyExact(const char* keyword) const;
 
   // The count item, then each control of the filtered walk under ids 5001,
   // 5002, ... The caller sets display mode 3 so that every control is saved.

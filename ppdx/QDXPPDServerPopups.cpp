@@ -15,25 +15,6 @@
 #include "PPDXGroups.h"
 #include "PPDXPopupControl.h"
 
-namespace {
-
-// The first control of exactly that keyword, whatever the display mode: a
-// server popup outside the hierarchy must still be found, or every fetch
-// would add it again. Leaves the list's cursors alone.
-PPDXControl* FindAnyControl(PPDXControls* controls, const char* keyword) {
-  if (!controls || !keyword) return nullptr;
-  // Each fetch looks up every server popup among all the controls: most are
-  // told apart by their length alone.
-  const size_t length = std::strlen(keyword);
-  const PointerList& all = controls->AllControls();
-  for (ConstPointerListItr it = all.Begin(); it != all.End(); ++it) {
-    auto* control = static_cast<PPDXControl*>(const_cast<void*>(*it));
-    if (control && control->KeywordIs(keyword, length)) return control;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 PPDXPopupControl* QDXPPD::PPDCreatePopupMenu(const char* group, const char* keyword,
                                              const char* displayName, PointerList& items,
@@ -41,7 +22,7 @@ PPDXPopupControl* QDXPPD::PPDCreatePopupMenu(const char* group, const char* keyw
   if (!group || !displayName || !mTextConverter) return nullptr;
   if (!keyword || !*keyword || !mControls) return nullptr;
 
-  if (PPDXControl* existing = FindAnyControl(mControls, keyword)) {
+  if (PPDXControl* existing = (mControls ? mControls->FindAnyExact(keyword) : nullptr)) {
     auto* popup = dynamic_cast<PPDXPopupControl*>(existing);
     if (!popup) return nullptr;
     // The popup is there from an earlier fetch or a saved record: bring it
@@ -87,7 +68,7 @@ PPDXPopupControl* QDXPPD::PPDCreatePopupMenu(const char* group, const char* keyw
 
 bool QDXPPD::PPDReconcilePopupMenu(const char* keyword, const char* displayName,
                                    PointerList& items, CString* defaultKeyword) {
-  auto* popup = dynamic_cast<PPDXPopupControl*>(FindAnyControl(mControls, keyword));
+  auto* popup = dynamic_cast<PPDXPopupControl*>((mControls ? mControls->FindAnyExact(keyword) : nullptr));
   if (!popup) return false;
   if (!popup->Rebuild(displayName, items, defaultKeyword)) return false;
   items.MakeEmpty();
