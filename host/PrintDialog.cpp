@@ -511,13 +511,7 @@ bool PrintDialog::Reopen(const Step& step) {
     return false;
   }
   mOut << "Reopened for " << mPrinter << "\n";
-  FindPlugIns();
-  InitializeAll();
-  for (PlugIn& p : mPlugIns)
-    if (p.initialized) {
-      ShowPane(&p);
-      break;
-    }
+  LoadAndShowFirstPane();
   return true;
 }
 
@@ -576,6 +570,18 @@ void PrintDialog::QueueStep(const Step& step) {
 // handled the completion command 'QDFe' and no other has followed for a
 // moment (a failed fetch is followed by one from the PPD, which must not end
 // the next pane's wait), or until nothing has happened for half a second (the
+// Loads and initializes every plug-in of the folder and shows the first pane
+// that took the printer, as the dialog opens.
+void PrintDialog::LoadAndShowFirstPane() {
+  FindPlugIns();
+  InitializeAll();
+  for (PlugIn& p : mPlugIns)
+    if (p.initialized) {
+      ShowPane(&p);
+      break;
+    }
+}
+
 // pane started nothing), five seconds at most.
 void PrintDialog::SettleShownPane() {
   constexpr UInt32 kWorkDone = FourCC("QDFe");
@@ -738,13 +744,7 @@ int PrintDialog::Run(const std::vector<Step>& steps) {
   if (!MakeWindow()) return 1;
   mOut << "Print dialog for " << mPrinter << " (" << mPPD << ")\n";
 
-  FindPlugIns();
-  InitializeAll();
-  for (PlugIn& p : mPlugIns)
-    if (p.initialized) {
-      ShowPane(&p);
-      break;
-    }
+  LoadAndShowFirstPane();
   // The script is queued before the first pump: an alert the first pane
   // brings up at once (a server that refuses) waits for the script's answer
   // instead of giving up in a loop with nothing to run.

@@ -68,6 +68,7 @@ class PrintDialog {
   void InitializeAll();
   void ShowPane(PlugIn* plugIn);
   void SettleShownPane();
+  void LoadAndShowFirstPane();
   void CloseDialog(bool commit);
   void Commit();
   void ReportTicket();
