@@ -259,8 +259,9 @@ open.
                                  Return or Escape key does (a sheet's OK, Cancel)
   wait CMD [SECONDS]             pump until a plug-in's window has handled the
                                  command CMD since the last wait for it (QDFe:
-                                 the colour plug-in's fetch is finished);
-                                 30 seconds by default
+                                 the colour plug-in's fetch or the status
+                                 plug-in's query is finished); 30 seconds by
+                                 default
   snapshot NAME                  write the front window to NAME.png (--snapshot)
   reinit [PRINTER PPD]           Sync every plug-in with the reinitialize flag, as
                                  when the user chooses another printer (or the
