@@ -149,7 +149,7 @@ bool HuemasterBIDIItemList::initialize() {
     return false;
   }
   bool made = false;
-  for (PPDXPopupControl* popup = controls->FirstPopupControl(); popup; popup = controls->NextPopupControl()) {
+  for (PPDXPopupControl* popup : popupsOf(controls)) {
     const char* keyword = popup->Keyword();
     int row = ExpertColorKeywords::findHuemasterKeywordIdx(Keyword(keyword));
     if (row <= 0) continue;
@@ -275,7 +275,7 @@ void HuemasterBIDIItemList::verifyHuemasterKeywords(QDXPPD*, bool& hasExpertPopu
   PPDXControls* controls = findColourControls(groupErr);
   if (!controls) return;
   bool expert = false, server = false;
-  for (PPDXPopupControl* popup = controls->FirstPopupControl(); popup; popup = controls->NextPopupControl()) {
+  for (PPDXPopupControl* popup : popupsOf(controls)) {
     const char* keyword = popup->Keyword();
     if (isBidiKeyword(keyword)) {
       server = true;

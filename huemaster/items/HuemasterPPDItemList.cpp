@@ -1,6 +1,7 @@
 #include "HuemasterPPDItemList.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "HuemasterErrors.h"
@@ -72,6 +73,16 @@ bool HuemasterPPDItemList::appendItem(HuemasterItem* item, int row) {
   return true;
 }
 
+std::vector<PPDXPopupControl*> HuemasterPPDItemList::popupsOf(PPDXControls* controls) {
+  static std::mutex walkLock;
+  std::vector<PPDXPopupControl*> popups;
+  if (!controls) return popups;
+  std::lock_guard<std::mutex> guard(walkLock);
+  for (PPDXPopupControl* popup = controls->FirstPopupControl(); popup; popup = controls->NextPopupControl())
+    popups.push_back(popup);
+  return popups;
+}
+
 bool HuemasterPPDItemList::initialize() {
   PPDXControls* controls = getPPDControlList();
   if (!controls) {
@@ -80,7 +91,7 @@ bool HuemasterPPDItemList::initialize() {
   }
   initializeProgress();
   bool made = false;
-  for (PPDXPopupControl* popup = controls->FirstPopupControl(); popup; popup = controls->NextPopupControl()) {
+  for (PPDXPopupControl* popup : popupsOf(controls)) {
     int row = ExpertColorKeywords::findHuemasterKeywordIdx(popup->Keyword());
     if (row <= 0) continue;
     if (!appendItem(new (std::nothrow) HuemasterPPDItem(popup), row)) return false;

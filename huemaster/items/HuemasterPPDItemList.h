@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "HuemasterItemList.h"
 
 class PPDXControls;
+class PPDXPopupControl;
 class ProgressHandler;
 class QDXPPD;
 
@@ -50,6 +52,10 @@ class HuemasterPPDItemList : public HuemasterItemList {
   // The colour group's controls, or null with the code that says why (2,
   // 16 or 6); unlike getPPDControlList it sets neither the error nor has-items.
   PPDXControls* findColourControls(uint32_t& err) const;
+  // The popups of `controls` in order. The walk moves a cursor kept in the
+  // document, which a fetch on a worker and a model built on the main thread
+  // may share: walks are taken one at a time and handed out as a copy.
+  static std::vector<PPDXPopupControl*> popupsOf(PPDXControls* controls);
   // Appends an item with its row; false when it could not be made.
   bool appendItem(HuemasterItem* item, int row);
 
