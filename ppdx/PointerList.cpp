@@ -1,5 +1,80 @@
 #include "PointerList.h"
 
+#include <new>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace {
+
+// Nodes are the most frequent small block of a parse and of its teardown:
+// each thread keeps the blocks of the nodes it erased and hands them to the
+// next insertions instead of going through the allocator each time. The
+// number kept is bounded; the blocks go back to the allocator when the
+// thread ends. A kept block is poisoned for the address checker, so a use
+// after erase is still caught.
+struct FreeBlock {
+  FreeBlock* next;
+};
+static_assert(sizeof(FreeBlock) <= sizeof(PNode), "a node block holds the link of the free list");
+
+constexpr unsigned kKeptNodes = 16384;
+
+// Plain thread-locals, readable even while the thread's objects are being
+// destroyed; `tClosed` turns the recycling off after the drain below.
+thread_local FreeBlock* tFree = nullptr;
+thread_local unsigned tKept = 0;
+thread_local bool tClosed = false;
+
+struct Drain {
+  Drain() = default;
+  Drain(const Drain&) = delete;
+  Drain& operator=(const Drain&) = delete;
+  ~Drain() {
+    tClosed = true;
+    while (tFree) {
+      FreeBlock* block = tFree;
+      ASAN_UNPOISON_MEMORY_REGION(block, sizeof(PNode));
+      tFree = block->next;
+      ::operator delete(block);
+    }
+    tKept = 0;
+  }
+};
+thread_local Drain tDrain;
+
+void* NodeBlock() {
+  FreeBlock* block = tFree;
+  if (!block) return ::operator new(sizeof(PNode));
+  ASAN_UNPOISON_MEMORY_REGION(block, sizeof(PNode));
+  tFree = block->next;
+  --tKept;
+  return block;
+}
+
+void DeleteNode(PNode* node) {
+  node->~PNode();
+  if (tClosed || tKept >= kKeptNodes) {
+    ::operator delete(node);
+    return;
+  }
+  // Registers the drain of this thread with its first kept block.
+  if (!tFree) static_cast<void>(&tDrain);
+  FreeBlock* block = ::new (static_cast<void*>(node)) FreeBlock{tFree};
+  ASAN_POISON_MEMORY_REGION(block, sizeof(PNode));
+  tFree = block;
+  ++tKept;
+}
+
+}  // namespace
+
 PNode::~PNode() {
   mPrevious = nullptr;
   mNext = nullptr;
@@ -28,7 +103,7 @@ void PointerList::AppendAll(const PointerList& other) {
 PointerListItr PointerList::InsertBefore(PointerListItr at, const void* element) {
   PNode* next = at.Node();
   if (!next || next == mHead) next = mTail;  // nowhere valid to put it: append
-  PNode* node = new PNode(element, next->mPrevious, next);
+  PNode* node = ::new (NodeBlock()) PNode(element, next->mPrevious, next);
   next->mPrevious->mNext = node;
   next->mPrevious = node;
   ++mCount;
@@ -43,7 +118,7 @@ PointerListItr PointerList::Erase(PointerListItr at) {
   PNode* next = node->mNext;
   next->mPrevious = node->mPrevious;
   node->mPrevious->mNext = next;
-  delete node;
+  DeleteNode(node);
   --mCount;
   return PointerListItr(next);
 }
@@ -62,7 +137,15 @@ void PointerList::PopBack() {
 }
 
 void PointerList::MakeEmpty() {
-  while (mCount) PopFront();
+  PNode* node = mHead->mNext;
+  while (node != mTail) {
+    PNode* next = node->mNext;
+    DeleteNode(node);
+    node = next;
+  }
+  mHead->mNext = mTail;
+  mTail->mPrevious = mHead;
+  mCount = 0;
 }
 
 void PointerList::TakeAll(PointerList& from) {

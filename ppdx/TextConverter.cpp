@@ -197,12 +197,19 @@ CFStringRef TextConverter::ConvertToCFString(const char* text, long) {
   size_t inLength = strlen(text);
   // Translations are short: those of a line's length are decoded on the stack.
   char local[512];
-  char* decoded = inLength < sizeof local ? local : static_cast<char*>(malloc(inLength + 1));
+  // Most translations hold no hex substring: read in place, not copied.
+  const bool hex = memchr(text, '<', inLength) != nullptr;
+  char* decoded = !hex ? const_cast<char*>(text)
+                  : inLength < sizeof local ? local
+                                            : static_cast<char*>(malloc(inLength + 1));
   if (!decoded) return CFStringCreateWithCString(kCFAllocatorDefault, "Out Of Memory", kCFStringEncodingMacRoman);
-  // The decoder only reads its input.
-  DehexBufferFill(const_cast<char*>(text), decoded);
-  // A decoded zero byte ends the text.
-  size_t length = strlen(decoded);
+  size_t length = inLength;
+  if (hex) {
+    // The decoder only reads its input.
+    DehexBufferFill(const_cast<char*>(text), decoded);
+    // A decoded zero byte ends the text.
+    length = strlen(decoded);
+  }
   const UInt8* bytes = reinterpret_cast<const UInt8*>(decoded);
 
   CFStringRef result = nullptr;
@@ -229,7 +236,7 @@ CFStringRef TextConverter::ConvertToCFString(const char* text, long) {
     result = CFStringCreateWithBytes(kCFAllocatorDefault, bytes, static_cast<CFIndex>(length),
                                      kCFStringEncodingMacRoman, false);
   if (!result) result = EmptyPlatformString();
-  if (decoded != local) free(decoded);
+  if (hex && decoded != local) free(decoded);
   return result;
 }
 

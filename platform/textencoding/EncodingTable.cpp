@@ -218,7 +218,11 @@ bool Decode(const Encoding& e, const UInt8* bytes, size_t length, bool external,
     size_t i = 0;
     while (i < length && bytes[i] < 0x80) ++i;
     if (i == length) {
-      out.append(bytes, bytes + length);
+      // Widened in place: an append from narrow iterators builds a
+      // temporary string first, a second allocation for every text.
+      const size_t start = out.size();
+      out.resize(start + length);
+      for (size_t k = 0; k < length; ++k) out[start + k] = char16_t(bytes[k]);
       return true;
     }
   }
