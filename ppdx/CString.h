@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "BlockRecycler.h"
 #include "MacTypes.h"
 
 #include <CoreFoundation.h>
@@ -11,7 +12,7 @@
 // A NUL-terminated byte string held in a buffer of its own (inside the
 // object for short texts, malloc'ed for longer ones), or no buffer at all.
 // The bytes are in whatever encoding the producer used.
-class CString {
+class CString : public qdxblocks::Recycled {
  public:
   CString();
   CString(const char* text);

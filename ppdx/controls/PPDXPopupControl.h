@@ -3,10 +3,11 @@
 // the one last touched, whose code goes into the job.
 #pragma once
 
+#include "BlockRecycler.h"
 #include "PPDXControl.h"
 
 // One choice of a popup, owned by its control.
-struct _PopupItem {
+struct _PopupItem : qdxblocks::Recycled {
   _PopupItem() = default;
   ~_PopupItem();
   _PopupItem(const _PopupItem&) = delete;
