@@ -120,30 +120,6 @@ void BareLoop(benchmark::State& state, vyrelsim::Server* server, long messages) 
   benchbare::RequestAnswerLoop(state, server->Port(), messages);
 }
 
-// Prints, after the usual table, the server-backed build's time over its bare loop's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, time] : times_)
-      std::printf("%-28s %10.1f us\n", name.c_str(), time);
-    auto client = times_.find("ServerBackedBuild/Worker");
-    auto bare = times_.find("ServerBackedBuild/BareLoop");
-    if (client == times_.end() || bare == times_.end() || bare->second <= 0) return;
-    double ratio = client->second / bare->second;
-    std::printf("ServerBackedBuild worker / bare loop: %.2f (%s)\n", ratio, ratio <= 2.0 ? "within twice" : "OVER twice");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +164,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ServerBackedBuild/BareLoop", BareLoop, &server, messages)
       ->Unit(benchmark::kMicrosecond);
 
-  RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+  benchbare::RatioReporter reporter({{"ServerBackedBuild worker", "ServerBackedBuild/Worker", "ServerBackedBuild/BareLoop"}},
+                                    true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   server.Stop();

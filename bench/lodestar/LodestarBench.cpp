@@ -111,30 +111,6 @@ long MessagesOf(vyrelsim::Server& server, Run run) {
   return n;
 }
 
-// Prints, after the usual table, each exchange's time over its bare loop's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* name : {"StatusQuery", "ColourKeywordExchange"}) {
-      auto client = times_.find(std::string(name) + "/Lodestar");
-      auto bare = times_.find(std::string(name) + "/BareLoop");
-      if (client == times_.end() || bare == times_.end() || bare->second <= 0) continue;
-      double ratio = client->second / bare->second;
-      std::printf("%-22s client / bare loop: %.2f (%s)\n", name, ratio, ratio <= 2.0 ? "within twice" : "OVER twice");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,7 +143,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ColourKeywordExchange/BareLoop", BareLoop, colourServer.get(), colourMessages)
       ->Unit(benchmark::kMicrosecond);
 
-  RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+  benchbare::RatioReporter reporter({{"StatusQuery client", "StatusQuery/Lodestar", "StatusQuery/BareLoop"},
+                                     {"ColourKeywordExchange client", "ColourKeywordExchange/Lodestar",
+                                      "ColourKeywordExchange/BareLoop"}},
+                                    false);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   statusServer->Stop();

@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "VantrelProtocol.h"
 
@@ -51,5 +55,39 @@ inline void RequestAnswerLoop(benchmark::State& state, uint16_t port, long messa
   state.counters["messages"] = static_cast<double>(messages);
   ::close(fd);
 }
+
+// The usual table, then each exchange's time over its bare loop's: `pairs`
+// names, for a label, the exchange's benchmark and its bare loop's. With
+// `listTimes` every run's time is listed first.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Pair {
+    std::string label, exchange, bare;
+  };
+  RatioReporter(std::vector<Pair> pairs, bool listTimes)
+      : ConsoleReporter(OO_Tabular), pairs_(std::move(pairs)), listTimes_(listTimes) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (listTimes_)
+      for (const auto& [name, time] : times_) std::printf("%-28s %10.1f us\n", name.c_str(), time);
+    for (const Pair& pair : pairs_) {
+      auto exchange = times_.find(pair.exchange);
+      auto bare = times_.find(pair.bare);
+      if (exchange == times_.end() || bare == times_.end() || bare->second <= 0) continue;
+      double ratio = exchange->second / bare->second;
+      std::printf("%s / bare loop: %.2f (%s)\n", pair.label.c_str(), ratio, ratio <= 2.0 ? "within twice" : "OVER twice");
+    }
+  }
+
+ private:
+  std::vector<Pair> pairs_;
+  bool listTimes_;
+  std::map<std::string, double> times_;
+};
 
 }  // namespace benchbare
