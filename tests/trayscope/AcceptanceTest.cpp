@@ -29,16 +29,7 @@ TEST(StatusLevelsAtTheEnds, LevelsFarOutOfRangeStayWithinTheirNumbers) {
 class AcceptanceTest : public TrayscopeTest {
  protected:
   // One query of a server serving `device`, drawn once on a cleared log.
-  std::unique_ptr<UI_PrinterInfo> Query(const TestDevice& device) {
-    Serve(MakeDescription({device}));
-    auto info = std::make_unique<UI_PrinterInfo>(win.window, false, false, nullptr);
-    info->Initialize();
-    info->SetServerAddress("127.0.0.1");
-    EXPECT_TRUE(info->QueryLodestar(info->GetServerAddress(), info.get()));
-    ScriptedInput::ClearDrawLog(win.window);
-    info->UpdateUI();
-    return info;
-  }
+  std::unique_ptr<UI_PrinterInfo> Query(const TestDevice& device) { return QueryDrawn(win.window, device); }
 
   StatusWindow win;
 };

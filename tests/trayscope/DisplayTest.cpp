@@ -106,14 +106,7 @@ class DisplayTest : public TrayscopeTest {
   // A status object on the interface window after one query of a server
   // serving this device, drawn once with the drawing log cleared before.
   std::unique_ptr<UI_PrinterInfo> Query(const TestDevice& device, bool hideToner = false, bool binPaper = false) {
-    Serve(MakeDescription({device}));
-    auto info = std::make_unique<UI_PrinterInfo>(win.window, hideToner, binPaper, nullptr);
-    info->Initialize();
-    info->SetServerAddress("127.0.0.1");
-    EXPECT_TRUE(info->QueryLodestar(info->GetServerAddress(), info.get()));
-    ScriptedInput::ClearDrawLog(win.window);
-    info->UpdateUI();
-    return info;
+    return QueryDrawn(win.window, device, hideToner, binPaper);
   }
 
   Rect TonerArea() const { return Bounds(win.Control(FourCC("TonR"), 1000)); }

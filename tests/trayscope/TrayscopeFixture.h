@@ -22,6 +22,7 @@
 #include "HIToolbox.h"
 #include "PDEBundle.h"
 #include "PMPrinting.h"
+#include "PrinterInfo.h"
 #include "PrinterInfoThread.h"
 #include "ScriptedInput.h"
 #include "VyrelSim.h"
@@ -265,6 +266,20 @@ class TrayscopeTest : public ::UiTest {
     std::string error;
     ASSERT_TRUE(server->Start(0, &error)) << error;
     setenv("VT10_PORT", std::to_string(server->Port()).c_str(), 1);
+  }
+
+  // A status object on `window` after one query of a server serving this
+  // device, drawn once with the drawing log cleared before.
+  std::unique_ptr<UI_PrinterInfo> QueryDrawn(WindowRef window, const TestDevice& device, bool hideToner = false,
+                                             bool binPaper = false) {
+    Serve(MakeDescription({device}));
+    auto info = std::make_unique<UI_PrinterInfo>(window, hideToner, binPaper, nullptr);
+    info->Initialize();
+    info->SetServerAddress("127.0.0.1");
+    EXPECT_TRUE(info->QueryLodestar(info->GetServerAddress(), info.get()));
+    ScriptedInput::ClearDrawLog(window);
+    info->UpdateUI();
+    return info;
   }
 
   // A port nobody listens on: a server started and stopped.
